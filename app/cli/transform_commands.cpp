@@ -1,0 +1,117 @@
+#include "app/cli/transform_commands.h"
+
+#include "app/cli/cli_io.h"
+#include "app/core/json/json_writer.h"
+#include "app/core/text/utf8_codec.h"
+#include "app/services/transform_engine/transform_executor.h"
+#include "app/services/transform_engine/transform_registry.h"
+#include "app/services/transform_engine/transform_result_stream.h"
+#include "app/services/transform_engine/transform_search.h"
+
+#include <QEventLoop>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int fail(const QString& message, int status = cli_exit::failure)
+{
+    cli_io::writeStderr(u"Quellor_Text: "_s + message + u'\n');
+    return status;
+}
+
+int writeOrFail(const QString& text)
+{
+    if (!cli_io::writeStdout(text))
+        return fail(u"cannot write to standard output"_s);
+    return cli_exit::ok;
+}
+
+} // namespace
+
+int listCommand(const QList<TransformDefinition>& transforms, bool json)
+{
+    QString out;
+    if (json) {
+        json::JsonWriter writer(out, json::JsonWriter::Style::indented);
+        writer.beginArray();
+        for (const TransformDefinition& t : transforms) {
+            writer.beginObject();
+            writer.key(u"id");
+            writer.string(t.id);
+            writer.key(u"name");
+            writer.string(t.name);
+            writer.key(u"description");
+            writer.string(t.description);
+            writer.key(u"category");
+            writer.string(transform_category::valueName(t.category));
+            writer.key(u"keywords");
+            writer.beginArray();
+            for (const QString& keyword : t.keywords)
+                writer.string(keyword);
+            writer.endArray();
+            writer.key(u"isAi");
+            writer.boolean(t.isAi);
+            writer.key(u"tier");
+            writer.string(model_tier::valueName(t.tier));
+            writer.key(u"requiresArgument");
+            writer.boolean(t.requiresArgument);
+            writer.endObject();
+        }
+        writer.endArray();
+        out.append(u'\n');
+    } else {
+        for (const TransformDefinition& t : transforms)
+            out += t.id + u'\t' + t.name + u'\t' + transform_category::label(t.category) + u'\n';
+    }
+    return writeOrFail(out);
+}
+
+int searchCommand(const QList<TransformDefinition>& transforms, const QString& query)
+{
+    QString out;
+    for (const ScoredTransform& scored : rankTransforms(transforms, query))
+        out += QString::number(scored.score) + u'\t' + scored.transform.id + u'\n';
+    return writeOrFail(out);
+}
+
+int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
+                     const std::optional<QString>& argument)
+{
+    const TransformDefinition* transform = findTransform(transforms, id);
+    if (!transform) {
+        return fail(u"unknown transform '"_s + id +
+                        u"'; 'Quellor_Text list' shows the available ids"_s,
+                    cli_exit::usage);
+    }
+    if (transform->requiresArgument && !argument) {
+        return fail(u"transform '"_s + id + u"' needs --argument TEXT ("_s +
+                        transform->argumentLabel + u", "_s + transform->argumentHint + u')',
+                    cli_exit::usage);
+    }
+
+    std::optional<QString> input;
+    {
+        const std::optional<QByteArray> bytes = cli_io::readAllStdin();
+        if (!bytes)
+            return fail(u"cannot read standard input"_s);
+        input = text::decodeUtf8Strict(*bytes);
+    }
+    if (!input)
+        return fail(u"standard input is not valid UTF-8"_s);
+
+    const TransformExecutor executor;
+    const std::unique_ptr<TransformResultStream> stream(
+        executor.execute(*transform, *input, argument));
+    input.reset();
+    QEventLoop loop;
+    QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
+    QObject::connect(stream.get(), &TransformResultStream::failed, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    if (const auto& error = stream->error())
+        return fail(error->text());
+    return writeOrFail(stream->lastValue().value_or(QString()));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/core/json/json_writer.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace json {
+
+enum class NodeType : std::uint8_t {
+    null,
+    boolFalse,
+    boolTrue,
+    integer,
+    real,
+    string,
+    array,
+    object
+};
+
+// A parsed RFC 8259 document kept as a flat node table that points into the source
+// text, so large documents cost little memory and no recursion (any nesting depth).
+// Object members keep their input order; for a repeated name the later value wins and
+// keeps the position of the first occurrence. Strings may hold unpaired surrogates, as
+// they do in JavaScript.
+class JsonDocument {
+public:
+    enum class Status { ok, invalid };
+
+    // The source must outlive the document.
+    static JsonDocument parse(QStringView source);
+
+    Status status() const { return m_status; }
+    bool isValid() const { return m_status == Status::ok; }
+
+    using NodeIndex = std::uint32_t;
+    NodeIndex root() const { return m_root; }
+    NodeType type(NodeIndex node) const { return m_nodes[node].type; }
+    qint64 integerValue(NodeIndex node) const { return m_nodes[node].integer; }
+    double realValue(NodeIndex node) const { return m_nodes[node].real; }
+    // Decoded content of a string node.
+    QString stringValue(NodeIndex node) const;
+    // Number of elements, or of members of an object.
+    std::uint32_t size(NodeIndex node) const { return m_nodes[node].count; }
+    NodeIndex element(NodeIndex array, std::uint32_t i) const;
+    NodeIndex memberName(NodeIndex object, std::uint32_t i) const;
+    NodeIndex memberValue(NodeIndex object, std::uint32_t i) const;
+
+    // Writes the value at `node` (the whole document by default). Returns false, leaving
+    // `out` partly written, when the output would pass `maxOutputSize` code units.
+    bool write(JsonWriter& writer, const QString& out, qsizetype maxOutputSize) const;
+    bool write(JsonWriter& writer, const QString& out, qsizetype maxOutputSize,
+               NodeIndex node) const;
+
+private:
+    struct Node {
+        NodeType type = NodeType::null;
+        bool escaped = false;    // string: the source span holds backslash escapes
+        std::uint32_t count = 0; // string: span length; array, object: children
+        union {
+            qint64 integer;
+            double real;
+            std::uint64_t offset; // string: span start; array, object: first child slot
+        };
+        Node()
+            : offset(0)
+        {
+        }
+    };
+
+    friend class JsonParser;
+
+    void writeScalar(JsonWriter& writer, NodeIndex node) const;
+    QStringView rawSpan(NodeIndex node) const;
+    bool sameName(NodeIndex a, NodeIndex b) const;
+
+    QStringView m_source;
+    Status m_status = Status::invalid;
+    NodeIndex m_root = 0;
+    std::vector<Node> m_nodes;
+    // Children of containers: elements in order; object members as (name, value) pairs.
+    std::vector<NodeIndex> m_children;
+};
+
+// Decodes the escapes of a JSON string body that the parser has validated.
+QString decodeStringBody(QStringView body);
+
+} // namespace json

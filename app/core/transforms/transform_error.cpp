@@ -1,0 +1,38 @@
+#include "app/core/transforms/transform_error.h"
+
+using namespace Qt::StringLiterals;
+
+QString TransformError::text() const
+{
+    if (kind == Kind::invalidState)
+        return u"Bad state: "_s + message;
+    return message;
+}
+
+TransformError TransformError::missingApiKey()
+{
+    return {Kind::missingApiKey,
+            u"No AI provider API key set. Add one in Settings to use AI transforms."_s};
+}
+
+TransformError TransformError::transformUnsupported()
+{
+    return {Kind::transformUnsupported,
+            u"The selected model couldn't complete this transform \u2014 it may not support "
+            u"that language. Try a different model or provider in Settings."_s};
+}
+
+TransformError TransformError::invalidState(QString message)
+{
+    return {Kind::invalidState, std::move(message)};
+}
+
+TransformError TransformError::unavailable(QString message)
+{
+    return {Kind::unavailable, std::move(message)};
+}
+
+TransformError TransformError::failure(QString message)
+{
+    return {Kind::failure, std::move(message)};
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// An error that ends a transform run. Instant transforms never produce one (their bad
+// input becomes an "[Error: ...]" result); AI runs report every failure this way.
+struct TransformError {
+    enum class Kind {
+        missingApiKey,        // the provider needs a key and none is stored
+        transformUnsupported, // the model answered with the decline sentinel
+        invalidState,         // e.g. no model configured for the planned tier
+        unavailable,          // this build cannot run the transform
+        failure,              // provider, network, keychain or reference-file failure
+    };
+
+    Kind kind = Kind::failure;
+    QString message;
+
+    // The text views show.
+    QString text() const;
+
+    static TransformError missingApiKey();
+    static TransformError transformUnsupported();
+    static TransformError invalidState(QString message);
+    static TransformError unavailable(QString message);
+    static TransformError failure(QString message);
+};
+
+Q_DECLARE_METATYPE(TransformError)

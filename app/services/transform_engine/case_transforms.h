@@ -1,0 +1,8 @@
+#pragma once
+
+#include "app/core/transforms/transform_definition.h"
+
+#include <QList>
+
+// The ten instant transforms of the Case Conversion group, built once.
+const QList<TransformDefinition>& caseTransforms();
