@@ -168,7 +168,8 @@ qsizetype firstLowerChange(QStringView view)
         if (u < 0x80) {
             if (isAsciiUpper(u))
                 return i;
-        } else if (isSurrogate(u) || QChar::toLower(char32_t(u)) != u || u == kCapitalSigma) {
+        } else if (isSurrogate(u) || QChar::toLower(char32_t(u)) != u || u == kCapitalSigma ||
+                   u == kCapitalIWithDot) {
             return i;
         }
     }
