@@ -3,6 +3,7 @@
 #include "app/core/text/text_classes.h"
 
 #include <QChar>
+#include <QList>
 
 #include <array>
 #include <atomic>
@@ -138,7 +139,7 @@ unsigned caseFlags(char16_t unit)
     if (flags & Known)
         return flags;
     const QString self(QChar{unit});
-    const QString upper = self.toUpper();
+    const QString upper = toUpperFull(self);
     const QString lower = toLowerFull(self);
     flags = Known;
     if (upper == self && lower != self)
@@ -150,12 +151,6 @@ unsigned caseFlags(char16_t unit)
 }
 
 } // namespace
-
-QString toUpperFull(const QString& text)
-{
-    // Qt applies the unconditional SpecialCasing mappings (ß -> SS, ŉ -> ʼN, ...).
-    return text.toUpper();
-}
 
 namespace {
 
@@ -219,17 +214,100 @@ void appendLowerFull(QString& out, QStringView text)
     appendLowerFrom(out, text, firstLowerChange(text));
 }
 
-void appendUpperUnit(QString& out, char16_t unit)
+namespace {
+
+// The unconditional multi-character (or otherwise non-simple) upper-case mappings of
+// Unicode's SpecialCasing, read once from Qt's own tables. Only BMP characters have them.
+class SpecialUpperCase {
+public:
+    SpecialUpperCase()
+    {
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (isSurrogate(char16_t(c)))
+                continue;
+            const QString upper = QString(QChar(char16_t(c))).toUpper();
+            if (upper.size() != 1 || upper.front().unicode() != QChar::toUpper(c)) {
+                m_index[c] = std::uint16_t(m_mappings.size() + 1);
+                m_mappings.append(upper);
+            }
+        }
+    }
+
+    const QString* find(char16_t unit) const
+    {
+        const std::uint16_t i = m_index[unit];
+        return i ? &m_mappings[i - 1] : nullptr;
+    }
+
+private:
+    std::array<std::uint16_t, 0x10000> m_index{};
+    QList<QString> m_mappings;
+};
+
+const SpecialUpperCase& specialUpperCase()
 {
-    if (unit < 0x80) {
-        out.append(QChar(isAsciiLower(unit) ? char16_t(unit - 32) : unit));
+    static const SpecialUpperCase table;
+    return table;
+}
+
+bool upperChanges(char16_t u)
+{
+    if (u < 0x80)
+        return isAsciiLower(u);
+    return isSurrogate(u) || QChar::toUpper(char32_t(u)) != u || specialUpperCase().find(u);
+}
+
+// Appends the upper-case mapping of the code point that starts at `i`, moving past it.
+void appendUpperAt(QString& out, QStringView view, qsizetype& i)
+{
+    const char16_t u = view[i].unicode();
+    if (u < 0x80) {
+        out.append(QChar(isAsciiLower(u) ? char16_t(u - 32) : u));
+        ++i;
         return;
     }
+    if (!isSurrogate(u)) {
+        if (const QString* special = specialUpperCase().find(u))
+            out.append(*special);
+        else
+            out.append(QChar(char16_t(QChar::toUpper(char32_t(u)))));
+        ++i;
+        return;
+    }
+    appendCodePoint(out, QChar::toUpper(codePointAt(view, i)));
+}
+
+} // namespace
+
+QString toUpperFull(const QString& text)
+{
+    // Written out rather than QString::toUpper(), which inserts each expansion (ß -> SS)
+    // into the string in place and so takes quadratic time on long texts.
+    const QStringView view(text);
+    const qsizetype n = view.size();
+    qsizetype first = 0;
+    while (first < n && !upperChanges(view[first].unicode()))
+        ++first;
+    if (first == n)
+        return text;
+    QString out;
+    out.reserve(n + n / 16);
+    out.append(view.first(first));
+    for (qsizetype i = first; i < n;)
+        appendUpperAt(out, view, i);
+    return out;
+}
+
+void appendUpperUnit(QString& out, char16_t unit)
+{
+    // One code unit alone: a lone surrogate maps to itself.
     if (isSurrogate(unit)) {
         out.append(QChar(unit));
         return;
     }
-    out.append(QString(QChar(unit)).toUpper());
+    const QChar single(unit);
+    qsizetype i = 0;
+    appendUpperAt(out, QStringView(&single, 1), i);
 }
 
 bool isUpperUnit(char16_t unit)
