@@ -1,0 +1,62 @@
+# Shared by the scripts: package installation and the CMake builds.
+# shellcheck shell=bash
+
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+# Packages the program needs to build and run.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev)
+# Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.
+TEST_PACKAGES=(clang libclang-rt-14-dev clang-format)
+
+log() {
+    printf '\033[1m==> %s\033[0m\n' "$*" >&2
+}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        log "Need root to run: $*"
+        return 1
+    fi
+}
+
+# Installs the given Debian packages that are not installed yet; does nothing (and
+# needs no network) when all are present.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        return 0
+    fi
+    log "Installing ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# configure_and_build DIR [CMAKE ARGS...]: configures once (again only when asked for
+# different arguments) and builds incrementally with every core.
+configure_and_build() {
+    local dir="$1"
+    shift
+    local stamp="$ROOT/$dir/.configure-args"
+    local wanted="$*"
+    if [ ! -f "$ROOT/$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; then
+        log "Configuring $dir"
+        cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
+        printf '%s' "$wanted" >"$stamp"
+    fi
+    log "Building $dir"
+    cmake --build "$ROOT/$dir" --parallel "$JOBS"
+}
