@@ -1,9 +1,11 @@
 #include "app/cli/cli_io.h"
 
+#include "app/core/text/text_classes.h"
 #include "app/core/text/utf8_codec.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli_io {
@@ -26,32 +28,29 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-} // namespace
-
-bool writeStdout(QByteArrayView bytes)
+bool writeText(int fd, QStringView text)
 {
-    return writeAll(STDOUT_FILENO, bytes);
+    constexpr qsizetype kChunk = 1 << 20;
+    while (!text.isEmpty()) {
+        qsizetype take = std::min(kChunk, text.size());
+        // Never split a surrogate pair between two pieces.
+        if (take < text.size() && text::isHighSurrogate(text[take - 1].unicode()))
+            --take;
+        if (!writeAll(fd, text::encodeUtf8(text.first(take))))
+            return false;
+        text = text.sliced(take);
+    }
+    return true;
 }
 
-bool writeStdout(const QString& text)
+std::optional<QByteArray> readAll(int fd)
 {
-    return writeAll(STDOUT_FILENO, text::encodeUtf8(text));
-}
-
-void writeStderr(const QString& text)
-{
-    writeAll(STDERR_FILENO, text::encodeUtf8(text));
-}
-
-std::optional<QByteArray> readAllStdin()
-{
-    QByteArray bytes;
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
     qsizetype size = 0;
-    bytes.resize(64 * 1024);
     for (;;) {
         if (size == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(STDIN_FILENO, bytes.data() + size, size_t(bytes.size() - size));
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -62,8 +61,56 @@ std::optional<QByteArray> readAllStdin()
         size += got;
     }
     bytes.truncate(size);
-    bytes.squeeze();
     return bytes;
+}
+
+std::variant<QString, InputError> decode(QByteArrayView bytes)
+{
+    std::optional<QString> text = text::decodeUtf8Strict(bytes);
+    if (!text)
+        return InputError::notUtf8;
+    return *std::move(text);
+}
+
+} // namespace
+
+bool writeStdout(QByteArrayView bytes)
+{
+    return writeAll(STDOUT_FILENO, bytes);
+}
+
+bool writeStdout(const QString& text)
+{
+    return writeText(STDOUT_FILENO, text);
+}
+
+void writeStderr(const QString& text)
+{
+    writeText(STDERR_FILENO, text);
+}
+
+std::variant<QString, InputError> readStdinText()
+{
+    // A regular file is mapped rather than copied into memory first.
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const off_t offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (offset >= 0 && offset < info.st_size) {
+            const size_t length = size_t(info.st_size);
+            void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+            if (mapped != MAP_FAILED) {
+                ::madvise(mapped, length, MADV_SEQUENTIAL);
+                auto result = decode(QByteArrayView(static_cast<const char*>(mapped) + offset,
+                                                    qsizetype(length - size_t(offset))));
+                ::munmap(mapped, length);
+                return result;
+            }
+        }
+    }
+    const std::optional<QByteArray> bytes = readAll(STDIN_FILENO);
+    if (!bytes)
+        return InputError::unreadable;
+    return decode(*bytes);
 }
 
 } // namespace cli_io

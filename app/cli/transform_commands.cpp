@@ -2,7 +2,6 @@
 
 #include "app/cli/cli_io.h"
 #include "app/core/json/json_writer.h"
-#include "app/core/text/utf8_codec.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
 #include "app/services/transform_engine/transform_result_stream.h"
@@ -11,6 +10,7 @@
 #include <QEventLoop>
 
 #include <memory>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
@@ -92,20 +92,16 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
                     cli_exit::usage);
     }
 
-    std::optional<QString> input;
-    {
-        const std::optional<QByteArray> bytes = cli_io::readAllStdin();
-        if (!bytes)
-            return fail(u"cannot read standard input"_s);
-        input = text::decodeUtf8Strict(*bytes);
+    std::variant<QString, cli_io::InputError> input = cli_io::readStdinText();
+    if (const auto* error = std::get_if<cli_io::InputError>(&input)) {
+        return fail(*error == cli_io::InputError::notUtf8 ? u"standard input is not valid UTF-8"_s
+                                                          : u"cannot read standard input"_s);
     }
-    if (!input)
-        return fail(u"standard input is not valid UTF-8"_s);
 
     const TransformExecutor executor;
     const std::unique_ptr<TransformResultStream> stream(
-        executor.execute(*transform, *input, argument));
-    input.reset();
+        executor.execute(*transform, std::get<QString>(input), argument));
+    input = QString();
     QEventLoop loop;
     QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
     QObject::connect(stream.get(), &TransformResultStream::failed, &loop, &QEventLoop::quit);

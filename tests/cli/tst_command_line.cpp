@@ -1,6 +1,7 @@
 #include "app_version.h"
 
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,8 @@ private slots:
     void commands();
     void listsAsJson();
     void transformsLargeInputByteExact();
+    void readsARegularFile_data();
+    void readsARegularFile();
 
 private:
     struct Result {
@@ -148,6 +151,34 @@ void TestCommandLine::transformsLargeInputByteExact()
     const Result back = run({u"transform"_s, u"format.reverse"_s}, result.out);
     QCOMPARE(back.out.size(), input.size());
     QVERIFY(back.out == input);
+}
+
+void TestCommandLine::readsARegularFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("text") << QByteArray("Hello, wörld") << 0 << QByteArray("HELLO, WÖRLD");
+    QTest::newRow("empty file") << QByteArray() << 0 << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << 1 << QByteArray();
+}
+
+void TestCommandLine::readsARegularFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    // A file on standard input is mapped rather than read through a pipe.
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(content);
+    file.close();
+    QProcess process;
+    process.setStandardInputFile(file.fileName());
+    process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), {u"transform"_s, u"case.upper"_s});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardOutput(), out);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,6 +1,11 @@
+#include "app/services/transform_engine/line_sorter.h"
 #include "tests/support/builtin_transforms.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +16,7 @@ private slots:
     void transforms_data();
     void transforms();
     void sortsALargeListStablyAndIgnoringCase();
+    void radixOrderMatchesAComparisonSort();
 };
 
 void TestFormattingTransforms::transforms_data()
@@ -113,6 +119,37 @@ void TestFormattingTransforms::sortsALargeListStablyAndIgnoringCase()
     const QStringList descending =
         applyTransform(u"format.sort_lines_desc", lines.join(u'\n')).split(u'\n');
     QCOMPARE(descending.first(2), (QStringList{u"key6"_s, u"Key6"_s}));
+}
+
+void TestFormattingTransforms::radixOrderMatchesAComparisonSort()
+{
+    // Keys with shared prefixes, NULs (which tie with the zero padding of short keys),
+    // surrogates and bytes that differ only in their high or low half.
+    const QList<char16_t> alphabet{u'a', u'b', 0, 0x0100, 0x0161, 0xD83D, 0xDE00, 0xFF21, u' '};
+    QRandomGenerator random(7);
+    for (const int count : {0, 1, 30, 5000, 120000}) {
+        QList<QString> storage;
+        for (int i = 0; i < count; ++i) {
+            QString key = random.bounded(3) == 0 ? u"prefix shared by many "_s : QString();
+            const int length = random.bounded(10);
+            for (int k = 0; k < length; ++k)
+                key.append(QChar(alphabet[random.bounded(int(alphabet.size()))]));
+            storage.append(key);
+        }
+        const QList<QStringView> keys(storage.begin(), storage.end());
+        for (const bool descending : {false, true}) {
+            std::vector<qsizetype> expected(size_t(keys.size()));
+            std::iota(expected.begin(), expected.end(), 0);
+            const auto view = [&keys](qsizetype i) {
+                return std::u16string_view(keys[i].utf16(), size_t(keys[i].size()));
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                return descending ? view(b) < view(a) : view(a) < view(b);
+            });
+            QVERIFY2(sortedOrder(keys, descending) == expected,
+                     qPrintable(u"%1 keys, descending %2"_s.arg(count).arg(descending)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFormattingTransforms)

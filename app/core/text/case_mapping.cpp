@@ -1,6 +1,7 @@
 #include "app/core/text/case_mapping.h"
 
 #include "app/core/text/text_classes.h"
+#include "app/core/text/utf16_writer.h"
 
 #include <QChar>
 #include <QList>
@@ -118,14 +119,38 @@ bool isFinalSigma(QStringView s, qsizetype at)
     return true;
 }
 
-void appendCodePoint(QString& out, char32_t c)
+void appendCodePoint(Utf16Writer& out, char32_t c)
 {
     if (QChar::requiresSurrogates(c)) {
-        out.append(QChar(QChar::highSurrogate(c)));
-        out.append(QChar(QChar::lowSurrogate(c)));
+        out.put(char16_t(QChar::highSurrogate(c)));
+        out.put(char16_t(QChar::lowSurrogate(c)));
     } else {
-        out.append(QChar(char16_t(c)));
+        out.put(char16_t(c));
     }
+}
+
+// Writes the ASCII run starting at `i` through `map`, moving past it.
+template <typename Map>
+void writeAsciiRun(Utf16Writer& out, QStringView view, qsizetype& i, Map map)
+{
+    const char16_t* p = view.utf16();
+    const qsizetype n = view.size();
+    qsizetype end = i;
+    while (end < n && p[end] < 0x80)
+        ++end;
+    out.ensure(end - i);
+    for (; i < end; ++i)
+        out.putUnchecked(map(p[i]));
+}
+
+char16_t asciiLower(char16_t u)
+{
+    return isAsciiUpper(u) ? char16_t(u + 32) : u;
+}
+
+char16_t asciiUpper(char16_t u)
+{
+    return isAsciiLower(u) ? char16_t(u - 32) : u;
 }
 
 enum CaseFlag : unsigned char { Known = 1, Upper = 2, Lower = 4 };
@@ -171,25 +196,24 @@ qsizetype firstLowerChange(QStringView view)
     return n;
 }
 
-void appendLowerFrom(QString& out, QStringView view, qsizetype first)
+void appendLowerFrom(QString& target, QStringView view, qsizetype first)
 {
     const qsizetype n = view.size();
-    out.append(view.first(first));
+    Utf16Writer out(target, n + n / 16);
+    out.put(view.first(first));
     for (qsizetype i = first; i < n;) {
-        const char16_t u = view[i].unicode();
-        if (u < 0x80) {
-            out.append(QChar(isAsciiUpper(u) ? char16_t(u + 32) : u));
-            ++i;
+        if (view[i].unicode() < 0x80) {
+            writeAsciiRun(out, view, i, asciiLower);
             continue;
         }
         const qsizetype at = i;
         const char32_t c = codePointAt(view, i);
         if (c == kCapitalSigma) {
-            out.append(QChar(isFinalSigma(view, at) ? kFinalSigma : kSmallSigma));
+            out.put(isFinalSigma(view, at) ? kFinalSigma : kSmallSigma);
         } else if (c == kCapitalIWithDot) {
             // The one unconditional multi-character lower-case mapping.
-            out.append(u'i');
-            out.append(QChar(char16_t(0x0307)));
+            out.put(u'i');
+            out.put(char16_t(0x0307));
         } else {
             appendCodePoint(out, QChar::toLower(c));
         }
@@ -204,7 +228,6 @@ QString toLowerFull(const QString& text)
     if (first == text.size())
         return text;
     QString out;
-    out.reserve(text.size() + text.size() / 16);
     appendLowerFrom(out, text, first);
     return out;
 }
@@ -257,20 +280,19 @@ bool upperChanges(char16_t u)
     return isSurrogate(u) || QChar::toUpper(char32_t(u)) != u || specialUpperCase().find(u);
 }
 
-// Appends the upper-case mapping of the code point that starts at `i`, moving past it.
-void appendUpperAt(QString& out, QStringView view, qsizetype& i)
+// Writes the upper-case mapping of what starts at `i`, moving past it.
+void appendUpperAt(Utf16Writer& out, QStringView view, qsizetype& i)
 {
     const char16_t u = view[i].unicode();
     if (u < 0x80) {
-        out.append(QChar(isAsciiLower(u) ? char16_t(u - 32) : u));
-        ++i;
+        writeAsciiRun(out, view, i, asciiUpper);
         return;
     }
     if (!isSurrogate(u)) {
         if (const QString* special = specialUpperCase().find(u))
-            out.append(*special);
+            out.put(*special);
         else
-            out.append(QChar(char16_t(QChar::toUpper(char32_t(u)))));
+            out.put(char16_t(QChar::toUpper(char32_t(u))));
         ++i;
         return;
     }
@@ -290,12 +312,14 @@ QString toUpperFull(const QString& text)
         ++first;
     if (first == n)
         return text;
-    QString out;
-    out.reserve(n + n / 16);
-    out.append(view.first(first));
-    for (qsizetype i = first; i < n;)
-        appendUpperAt(out, view, i);
-    return out;
+    QString target;
+    {
+        Utf16Writer out(target, n + n / 16);
+        out.put(view.first(first));
+        for (qsizetype i = first; i < n;)
+            appendUpperAt(out, view, i);
+    }
+    return target;
 }
 
 void appendUpperUnit(QString& out, char16_t unit)
@@ -307,7 +331,8 @@ void appendUpperUnit(QString& out, char16_t unit)
     }
     const QChar single(unit);
     qsizetype i = 0;
-    appendUpperAt(out, QStringView(&single, 1), i);
+    Utf16Writer writer(out, 3);
+    appendUpperAt(writer, QStringView(&single, 1), i);
 }
 
 bool isUpperUnit(char16_t unit)

@@ -4,11 +4,41 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace text {
+
+bool containsSurrogate(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: (unit & 0xF800) == 0xD800 marks a surrogate.
+    const __m128i mask = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 32 <= n; i += 32) {
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < 32; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(v, mask), surrogate));
+        }
+        if (_mm_movemask_epi8(any))
+            return true;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isSurrogate(p[i]))
+            return true;
+    }
+    return false;
+}
 
 QByteArray encodeUtf8(QStringView text)
 {
-    if (text.isValidUtf16())
+    if (!containsSurrogate(text) || text.isValidUtf16())
         return text.toUtf8();
     QString repaired;
     repaired.reserve(text.size());

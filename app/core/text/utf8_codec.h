@@ -9,6 +9,10 @@
 
 namespace text {
 
+// True when the text holds any surrogate code unit (paired or not); a fast scan that
+// lets the common case skip the careful paths.
+bool containsSurrogate(QStringView text);
+
 // UTF-8 bytes of the text; an unpaired surrogate, which UTF-8 cannot carry, becomes
 // U+FFFD, as JavaScript's TextEncoder does.
 QByteArray encodeUtf8(QStringView text);

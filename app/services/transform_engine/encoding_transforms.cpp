@@ -2,6 +2,7 @@
 
 #include "app/core/json/json_document.h"
 #include "app/core/json/json_writer.h"
+#include "app/core/text/base64.h"
 #include "app/core/text/text_classes.h"
 #include "app/core/text/text_lines.h"
 #include "app/core/text/utf8_codec.h"
@@ -39,42 +40,15 @@ std::optional<char32_t> parseNumber(QStringView digits, int base, char32_t limit
 
 QString base64Encode(const QString& input)
 {
-    return QString::fromLatin1(text::encodeUtf8(input).toBase64());
+    return base64::encodeUtf8Of(input);
 }
 
 QString base64Decode(const QString& input)
 {
-    static const QString error = u"[Error: invalid Base64 input]"_s;
     const QStringView trimmed = text::trimmed(input);
-    if (trimmed.isEmpty())
-        return QString();
-    const qsizetype n = trimmed.size();
-    if (n % 4 != 0)
-        return error;
-    qsizetype padding = 0;
-    while (padding < 2 && trimmed[n - 1 - padding] == u'=')
-        ++padding;
-    QByteArray ascii(n, Qt::Uninitialized);
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = trimmed[i].unicode();
-        if (i >= n - padding) {
-            ascii[i] = '=';
-            continue;
-        }
-        // Standard and URL-safe alphabets are both accepted.
-        if (c == u'-')
-            c = u'+';
-        else if (c == u'_')
-            c = u'/';
-        if (!(text::isAsciiAlnum(c) || c == u'+' || c == u'/'))
-            return error;
-        ascii[i] = char(c);
-    }
-    auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        return error;
-    std::optional<QString> text = text::decodeUtf8Strict(decoded.decoded);
-    return text ? *text : error;
+    std::optional<QByteArray> bytes = base64::decode(trimmed);
+    std::optional<QString> decoded = bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
+    return decoded ? *decoded : u"[Error: invalid Base64 input]"_s;
 }
 
 bool isUrlUnreserved(char c)

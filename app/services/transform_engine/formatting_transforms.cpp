@@ -3,6 +3,8 @@
 #include "app/core/text/case_mapping.h"
 #include "app/core/text/text_classes.h"
 #include "app/core/text/text_lines.h"
+#include "app/core/text/utf16_writer.h"
+#include "app/services/transform_engine/line_sorter.h"
 
 #include <QSet>
 
@@ -206,25 +208,25 @@ QString sortLines(const QString& input, bool descending)
     // text are the sort keys of the original lines, in the same order.
     const QString lower = text::toLowerFull(input);
     const QList<QStringView> lines = text::splitLines(input);
-    const QList<QStringView> keys = text::splitLines(lower);
-    std::vector<qsizetype> order(size_t(lines.size()));
-    std::iota(order.begin(), order.end(), 0);
-    const auto compare = [&keys](qsizetype a, qsizetype b) {
-        const std::u16string_view ka(keys[a].utf16(), size_t(keys[a].size()));
-        const std::u16string_view kb(keys[b].utf16(), size_t(keys[b].size()));
-        return ka < kb;
-    };
-    if (descending)
-        std::stable_sort(order.begin(), order.end(),
-                         [&compare](qsizetype a, qsizetype b) { return compare(b, a); });
-    else
-        std::stable_sort(order.begin(), order.end(), compare);
+    QList<QStringView> keys;
+    if (lower.size() == input.size()) {
+        // No mapping grew, so every lower-cased line sits where its line does.
+        keys.reserve(lines.size());
+        const char16_t* const base = QStringView(input).utf16();
+        for (const QStringView line : lines)
+            keys.append(QStringView(lower).sliced(line.utf16() - base, line.size()));
+    } else {
+        keys = text::splitLines(lower);
+    }
+    const std::vector<qsizetype> order = sortedOrder(keys, descending);
     QString out;
-    out.reserve(input.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0)
-            out.append(u'\n');
-        out.append(lines[order[i]]);
+    {
+        text::Utf16Writer writer(out, input.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0)
+                writer.put(u'\n');
+            writer.put(lines[order[i]]);
+        }
     }
     return out;
 }

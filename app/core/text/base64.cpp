@@ -1,0 +1,169 @@
+#include "app/core/text/base64.h"
+
+#include "app/core/text/text_classes.h"
+#include "app/core/text/utf8_codec.h"
+
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace base64 {
+namespace {
+
+constexpr char16_t kAlphabet[] =
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::uint8_t kInvalid = 0xFF;
+
+constexpr std::array<std::uint8_t, 128> makeDecodeTable()
+{
+    std::array<std::uint8_t, 128> table{};
+    for (auto& v : table)
+        v = kInvalid;
+    for (std::uint8_t i = 0; i < 64; ++i)
+        table[kAlphabet[i]] = i;
+    table['-'] = 62;
+    table['_'] = 63;
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 128> kDecode = makeDecodeTable();
+
+std::uint8_t sextet(char16_t c)
+{
+    return c < 128 ? kDecode[c] : kInvalid;
+}
+
+// Writes the Base64 of `bytes` at `o`, padding a final group of one or two bytes;
+// returns the end of what it wrote.
+char16_t* encodeInto(char16_t* o, QByteArrayView bytes)
+{
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const std::uint32_t v =
+            (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
+        *o++ = kAlphabet[v >> 18];
+        *o++ = kAlphabet[(v >> 12) & 63];
+        *o++ = kAlphabet[(v >> 6) & 63];
+        *o++ = kAlphabet[v & 63];
+    }
+    if (i < n) {
+        const bool two = i + 1 < n;
+        const std::uint32_t v =
+            (std::uint32_t(in[i]) << 16) | (two ? std::uint32_t(in[i + 1]) << 8 : 0);
+        *o++ = kAlphabet[v >> 18];
+        *o++ = kAlphabet[(v >> 12) & 63];
+        *o++ = two ? kAlphabet[(v >> 6) & 63] : u'=';
+        *o++ = u'=';
+    }
+    return o;
+}
+
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype length = 0;
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Runs of ASCII, eight units at a time.
+        const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
+        while (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(
+                    _mm_cmpeq_epi16(_mm_and_si128(v, notAscii), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            length += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
+#endif
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (text::isHighSurrogate(c) && i + 1 < n && text::isLowSurrogate(p[i + 1])) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // unpaired surrogates become U+FFFD
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+QString encode(QByteArrayView bytes)
+{
+    QString out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    encodeInto(reinterpret_cast<char16_t*>(out.data()), bytes);
+    return out;
+}
+
+QString encodeUtf8Of(QStringView text)
+{
+    QString out((utf8Length(text) + 2) / 3 * 4, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    constexpr qsizetype kChunk = 3 * 16384;
+    QByteArray pending;
+    while (!text.isEmpty()) {
+        qsizetype take = std::min(kChunk, text.size());
+        if (take < text.size() && text::isHighSurrogate(text[take - 1].unicode()))
+            --take;
+        pending += text::encodeUtf8(text.first(take));
+        text = text.sliced(take);
+        const qsizetype whole = pending.size() / 3 * 3;
+        o = encodeInto(o, QByteArrayView(pending).first(whole));
+        pending.remove(0, whole);
+    }
+    encodeInto(o, pending);
+    return out;
+}
+
+std::optional<QByteArray> decode(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    if (n == 0)
+        return QByteArray();
+    const char16_t* p = text.utf16();
+    qsizetype padding = 0;
+    if (p[n - 1] == u'=')
+        padding = p[n - 2] == u'=' ? 2 : 1;
+    QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
+    auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+    const qsizetype full = padding ? n - 4 : n;
+    for (qsizetype i = 0; i < full; i += 4) {
+        const std::uint8_t a = sextet(p[i]), b = sextet(p[i + 1]), c = sextet(p[i + 2]),
+                           d = sextet(p[i + 3]);
+        if ((a | b | c | d) & 0x80)
+            return std::nullopt;
+        const std::uint32_t v =
+            (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | d;
+        *o++ = std::uint8_t(v >> 16);
+        *o++ = std::uint8_t(v >> 8);
+        *o++ = std::uint8_t(v);
+    }
+    if (padding) {
+        const char16_t* q = p + n - 4;
+        const std::uint8_t a = sextet(q[0]), b = sextet(q[1]);
+        const std::uint8_t c = padding == 1 ? sextet(q[2]) : 0;
+        if ((a | b | c) & 0x80)
+            return std::nullopt;
+        const std::uint32_t v =
+            (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6);
+        *o++ = std::uint8_t(v >> 16);
+        if (padding == 1)
+            *o++ = std::uint8_t(v >> 8);
+    }
+    return out;
+}
+
+} // namespace base64
