@@ -79,6 +79,8 @@ void TestCaseTransforms::transforms_data()
         << u"case.title"_s << u"the iPhone  and\tNASA"_s << u"The IPhone  and\tNASA"_s;
     QTest::newRow("small words with punctuation are lower-cased whole")
         << u"case.title"_s << u"war (OF the, worlds)"_s << u"War (of the, Worlds)"_s;
+    QTest::newRow("title case of all caps beyond ASCII")
+        << u"case.title"_s << u"ÉTÉ À PARIS 😀"_s << u"Été À Paris 😀"_s;
     QTest::newRow("title case of only white space is unchanged")
         << u"case.title"_s << u" \n "_s << u" \n "_s;
 

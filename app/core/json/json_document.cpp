@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -66,9 +67,14 @@ private:
 
 bool JsonParser::run()
 {
-    // A rough guess that saves most reallocations on large documents.
-    m_doc.m_nodes.reserve(size_t(m_end - m_begin) / 6 + 4);
-    m_doc.m_children.reserve(size_t(m_end - m_begin) / 6 + 4);
+    // Every value but the first follows a ",", ":" or "[", every member name a "{" or
+    // ",", so counting those bounds the nodes: the tables are sized once, never regrown
+    // (regrowing would hold the old and the new table at the same time).
+    size_t bound = 1;
+    for (const char16_t* p = m_begin; p != m_end; ++p)
+        bound += (*p == u',') | (*p == u':') | (*p == u'[') | (*p == u'{');
+    m_doc.m_nodes.reserve(bound);
+    m_doc.m_children.reserve(bound);
     skipWhitespace();
     for (;;) {
         if (m_p == m_end)
@@ -187,7 +193,7 @@ bool JsonParser::parseString(NodeIndex& out)
     Node& node = m_doc.m_nodes.back();
     node.escaped = escaped;
     node.count = std::uint32_t(m_p - start);
-    node.offset = std::uint64_t(start - m_begin);
+    node.offset = std::uint32_t(start - m_begin);
     ++m_p; // closing quote
     return true;
 }
@@ -258,7 +264,8 @@ bool JsonParser::parseNumber(NodeIndex& out)
         const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : INT64_MAX;
         if (!overflow && magnitude <= limit) {
             out = addNode(NodeType::integer);
-            m_doc.m_nodes.back().integer = negative ? qint64(0 - magnitude) : qint64(magnitude);
+            m_doc.m_nodes.back().offset = std::uint32_t(m_doc.m_numbers.size());
+            m_doc.m_numbers.push_back(negative ? 0 - magnitude : magnitude);
             return true;
         }
     }
@@ -276,7 +283,8 @@ bool JsonParser::parseNumber(NodeIndex& out)
     if (!std::isfinite(value))
         return false;
     out = addNode(NodeType::real);
-    m_doc.m_nodes.back().real = value;
+    m_doc.m_nodes.back().offset = std::uint32_t(m_doc.m_numbers.size());
+    m_doc.m_numbers.push_back(std::bit_cast<std::uint64_t>(value));
     return true;
 }
 
@@ -307,7 +315,7 @@ JsonParser::NodeIndex JsonParser::closeContainer()
     const Frame frame = m_stack.back();
     m_stack.pop_back();
     Node& node = m_doc.m_nodes[frame.node];
-    node.offset = m_doc.m_children.size();
+    node.offset = std::uint32_t(m_doc.m_children.size());
     if (node.type == NodeType::object) {
         appendObjectMembers(frame.scratchStart);
         node.count = std::uint32_t((m_doc.m_children.size() - node.offset) / 2);
@@ -379,6 +387,8 @@ JsonDocument JsonDocument::parse(QStringView source)
 {
     JsonDocument document;
     document.m_source = source;
+    if (source.size() >= qsizetype(UINT32_MAX))
+        return document;
     JsonParser parser(document);
     if (parser.run()) {
         document.m_status = Status::ok;
@@ -388,8 +398,20 @@ JsonDocument JsonDocument::parse(QStringView source)
         document.m_nodes.shrink_to_fit();
         document.m_children.clear();
         document.m_children.shrink_to_fit();
+        document.m_numbers.clear();
+        document.m_numbers.shrink_to_fit();
     }
     return document;
+}
+
+qint64 JsonDocument::integerValue(NodeIndex node) const
+{
+    return qint64(m_numbers[m_nodes[node].offset]);
+}
+
+double JsonDocument::realValue(NodeIndex node) const
+{
+    return std::bit_cast<double>(m_numbers[m_nodes[node].offset]);
 }
 
 QStringView JsonDocument::rawSpan(NodeIndex node) const
@@ -439,10 +461,10 @@ void JsonDocument::writeScalar(JsonWriter& writer, NodeIndex node) const
         writer.boolean(true);
         break;
     case NodeType::integer:
-        writer.integer(m_nodes[node].integer);
+        writer.integer(integerValue(node));
         break;
     case NodeType::real:
-        writer.real(m_nodes[node].real);
+        writer.real(realValue(node));
         break;
     case NodeType::string:
         if (m_nodes[node].escaped)

@@ -30,7 +30,7 @@ class JsonDocument {
 public:
     enum class Status { ok, invalid };
 
-    // The source must outlive the document.
+    // The source must outlive the document and hold fewer than 2^32 code units.
     static JsonDocument parse(QStringView source);
 
     Status status() const { return m_status; }
@@ -39,8 +39,8 @@ public:
     using NodeIndex = std::uint32_t;
     NodeIndex root() const { return m_root; }
     NodeType type(NodeIndex node) const { return m_nodes[node].type; }
-    qint64 integerValue(NodeIndex node) const { return m_nodes[node].integer; }
-    double realValue(NodeIndex node) const { return m_nodes[node].real; }
+    qint64 integerValue(NodeIndex node) const;
+    double realValue(NodeIndex node) const;
     // Decoded content of a string node.
     QString stringValue(NodeIndex node) const;
     // Number of elements, or of members of an object.
@@ -56,19 +56,14 @@ public:
                NodeIndex node) const;
 
 private:
+    // Twelve bytes a value: documents of tens of megabytes stay within a few times
+    // their own size.
     struct Node {
         NodeType type = NodeType::null;
-        bool escaped = false;    // string: the source span holds backslash escapes
-        std::uint32_t count = 0; // string: span length; array, object: children
-        union {
-            qint64 integer;
-            double real;
-            std::uint64_t offset; // string: span start; array, object: first child slot
-        };
-        Node()
-            : offset(0)
-        {
-        }
+        bool escaped = false;     // string: the source span holds backslash escapes
+        std::uint32_t offset = 0; // string: span start; array, object: first child slot;
+                                  // number: slot in m_numbers
+        std::uint32_t count = 0;  // string: span length; array, object: children
     };
 
     friend class JsonParser;
@@ -83,6 +78,8 @@ private:
     std::vector<Node> m_nodes;
     // Children of containers: elements in order; object members as (name, value) pairs.
     std::vector<NodeIndex> m_children;
+    // Integers and the bits of doubles, by node type.
+    std::vector<std::uint64_t> m_numbers;
 };
 
 // Decodes the escapes of a JSON string body that the parser has validated.

@@ -322,6 +322,43 @@ QString toUpperFull(const QString& text)
     return target;
 }
 
+bool upperCaseChanges(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (!upperChanges(u))
+            continue;
+        if (!isSurrogate(u))
+            return true;
+        // A supplementary letter changes only if its code point does.
+        qsizetype at = i;
+        const char32_t c = codePointAt(text, at);
+        if (QChar::toUpper(c) != c)
+            return true;
+        i = at - 1;
+    }
+    return false;
+}
+
+bool lowerCaseChanges(QStringView text)
+{
+    // Final sigma aside, lower-casing changes exactly the units firstLowerChange finds;
+    // a capital sigma changes either way.
+    for (qsizetype from = 0;;) {
+        const qsizetype i = from + firstLowerChange(text.sliced(from));
+        if (i == text.size())
+            return false;
+        if (!isSurrogate(text[i].unicode()))
+            return true;
+        qsizetype at = i;
+        const char32_t c = codePointAt(text, at);
+        if (QChar::toLower(c) != c)
+            return true;
+        from = at;
+    }
+}
+
 void appendUpperUnit(QString& out, char16_t unit)
 {
     // One code unit alone: a lone surrogate maps to itself.

@@ -20,6 +20,10 @@ inline QString toLowerFull(QStringView text)
     return toLowerFull(text.toString());
 }
 
+// Whether upper-casing (lower-casing) would change the text, without building the result.
+bool upperCaseChanges(QStringView text);
+bool lowerCaseChanges(QStringView text);
+
 // Appends the full lower-case mapping of `text`; the final-sigma context is `text` alone.
 void appendLowerFull(QString& out, QStringView text);
 

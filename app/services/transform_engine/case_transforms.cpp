@@ -41,48 +41,52 @@ bool isSmallWord(QStringView lowered)
 
 QString titleCase(const QString& input)
 {
-    QString source = input;
-    const QString lower = text::toLowerFull(input);
-    if (input == text::toUpperFull(input) && input != lower)
-        source = lower;
-
+    // All caps (no change when upper-cased, some when lower-cased) is lowered first.
+    const QString source = !text::upperCaseChanges(input) && text::lowerCaseChanges(input)
+                               ? text::toLowerFull(input)
+                               : input;
     const QStringView text(source);
     const qsizetype n = text.size();
-    struct Span {
-        qsizetype start;
-        qsizetype end;
-    };
-    std::vector<Span> words;
-    for (qsizetype i = 0; i < n;) {
-        while (i < n && text::isEcmaSpace(text[i].unicode()))
-            ++i;
-        const qsizetype start = i;
+    const auto wordEnd = [&](qsizetype i) {
         while (i < n && !text::isEcmaSpace(text[i].unicode()))
             ++i;
-        if (i > start)
-            words.push_back({start, i});
-    }
-    if (words.empty())
-        return source;
+        return i;
+    };
+    const auto nextWord = [&](qsizetype i) {
+        while (i < n && text::isEcmaSpace(text[i].unicode()))
+            ++i;
+        return i;
+    };
+    qsizetype lastStart = n;
+    while (lastStart > 0 && text::isEcmaSpace(text[lastStart - 1].unicode()))
+        --lastStart;
+    if (lastStart == 0)
+        return source; // no word at all
+    while (lastStart > 0 && !text::isEcmaSpace(text[lastStart - 1].unicode()))
+        --lastStart;
 
     QString out;
     out.reserve(n + n / 16);
     QString lowered;
     qsizetype copied = 0;
-    for (size_t w = 0; w < words.size(); ++w) {
-        const QStringView word = text.sliced(words[w].start, words[w].end - words[w].start);
-        out.append(text.sliced(copied, words[w].start - copied));
-        copied = words[w].end;
-        if (w == 0 || w + 1 == words.size()) {
+    bool first = true;
+    for (qsizetype start = nextWord(0); start < n; start = nextWord(start)) {
+        const qsizetype end = wordEnd(start);
+        const QStringView word = text.sliced(start, end - start);
+        out.append(text.sliced(copied, start - copied));
+        copied = end;
+        if (first || start == lastStart) {
             appendCapitalised(out, word);
-            continue;
+        } else {
+            lowered.clear();
+            text::appendLowerFull(lowered, word);
+            if (isSmallWord(lowered))
+                out.append(lowered);
+            else
+                appendCapitalised(out, word);
         }
-        lowered.clear();
-        text::appendLowerFull(lowered, word);
-        if (isSmallWord(lowered))
-            out.append(lowered);
-        else
-            appendCapitalised(out, word);
+        first = false;
+        start = end;
     }
     out.append(text.sliced(copied));
     return out;

@@ -61,15 +61,20 @@ bool isUrlUnreserved(char c)
 QString urlEncode(const QString& input)
 {
     const QByteArray bytes = text::encodeUtf8(input);
-    QString out;
-    out.reserve(bytes.size() * 3 / 2);
+    qsizetype kept = 0;
+    for (const char b : bytes)
+        kept += isUrlUnreserved(b);
+    // Sized exactly: a kept byte is one unit, any other three.
+    QString out(kept + (bytes.size() - kept) * 3, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     for (const char b : bytes) {
         if (isUrlUnreserved(b)) {
-            out.append(QChar(char16_t(b)));
+            *o++ = char16_t(b);
         } else {
             const unsigned v = static_cast<unsigned char>(b);
-            const char16_t escape[3] = {u'%', text::upperHexDigit(v >> 4), text::upperHexDigit(v)};
-            out.append(QStringView(escape, 3));
+            *o++ = u'%';
+            *o++ = text::upperHexDigit(v >> 4);
+            *o++ = text::upperHexDigit(v);
         }
     }
     return out;
