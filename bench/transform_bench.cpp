@@ -14,11 +14,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <valgrind/callgrind.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <valgrind/callgrind.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,9 +68,10 @@ Measurement measure(const TransformDefinition& t, const QString& input, int runs
 QString generate(QStringView id, qsizetype bytes)
 {
     QRandomGenerator random(1234);
-    const QStringList words{u"the"_s,    u"quick"_s, u"Brown"_s, u"fox"_s,          u"JUMPS"_s,
-                            u"over"_s,   u"lazy"_s,  u"dog"_s,   u"café"_s,         u"straße"_s,
-                            u"ΟΔΟΣ"_s,   u"Привет"_s, u"日本"_s, u"getUserProfile"_s, u"of"_s};
+    const QStringList words{u"the"_s,   u"quick"_s,          u"Brown"_s, u"fox"_s,
+                            u"JUMPS"_s, u"over"_s,           u"lazy"_s,  u"dog"_s,
+                            u"café"_s,  u"straße"_s,         u"ΟΔΟΣ"_s,  u"Привет"_s,
+                            u"日本"_s,  u"getUserProfile"_s, u"of"_s};
     const auto prose = [&](qsizetype target) {
         QString s;
         qsizetype utf8 = 0;
@@ -87,8 +87,11 @@ QString generate(QStringView id, qsizetype bytes)
     if (id == u"dev.json_format" || id == u"dev.json_minify" || id == u"dev.json_to_csv") {
         QString s = u"["_s;
         for (int i = 0; s.size() < bytes; ++i) {
-            s += u"{\"id\":%1,\"name\":\"user %2 é\",\"score\":%3,\"ok\":true,\"tags\":[\"a\",\"b\"],"
-                 u"\"n\":{\"x\":null}},"_s.arg(i).arg(random.bounded(100000)).arg(random.generateDouble() * 100);
+            s += u"{\"id\":%1,\"name\":\"user %2 "
+                 u"é\",\"score\":%3,\"ok\":true,\"tags\":[\"a\",\"b\"],"
+                 u"\"n\":{\"x\":null}},"_s.arg(i)
+                     .arg(random.bounded(100000))
+                     .arg(random.generateDouble() * 100);
         }
         s += u"{}]"_s;
         return s;
