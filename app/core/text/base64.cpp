@@ -1,13 +1,8 @@
 #include "app/core/text/base64.h"
 
-#include "app/core/text/text_classes.h"
 #include "app/core/text/utf8_codec.h"
 
 #include <array>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace base64 {
 namespace {
@@ -62,68 +57,19 @@ char16_t* encodeInto(char16_t* o, QByteArrayView bytes)
     return o;
 }
 
-qsizetype utf8Length(QStringView text)
-{
-    qsizetype length = 0;
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-#if defined(__SSE2__)
-        // Runs of ASCII, eight units at a time.
-        const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
-        while (i + 8 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(
-                    _mm_cmpeq_epi16(_mm_and_si128(v, notAscii), _mm_setzero_si128())) != 0xFFFF)
-                break;
-            length += 8;
-            i += 8;
-        }
-        if (i >= n)
-            break;
-#endif
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            length += 1;
-        } else if (c < 0x800) {
-            length += 2;
-        } else if (text::isHighSurrogate(c) && i + 1 < n && text::isLowSurrogate(p[i + 1])) {
-            length += 4;
-            ++i;
-        } else {
-            length += 3; // unpaired surrogates become U+FFFD
-        }
-    }
-    return length;
-}
-
 } // namespace
 
 QString encode(QByteArrayView bytes)
 {
-    QString out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    QString out = QString((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
     encodeInto(reinterpret_cast<char16_t*>(out.data()), bytes);
     return out;
 }
 
 QString encodeUtf8Of(QStringView text)
 {
-    QString out((utf8Length(text) + 2) / 3 * 4, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    constexpr qsizetype kChunk = 3 * 16384;
-    QByteArray pending;
-    while (!text.isEmpty()) {
-        qsizetype take = std::min(kChunk, text.size());
-        if (take < text.size() && text::isHighSurrogate(text[take - 1].unicode()))
-            --take;
-        pending += text::encodeUtf8(text.first(take));
-        text = text.sliced(take);
-        const qsizetype whole = pending.size() / 3 * 3;
-        o = encodeInto(o, QByteArrayView(pending).first(whole));
-        pending.remove(0, whole);
-    }
-    encodeInto(o, pending);
-    return out;
+    // Two passes over memory beat one fused loop: Qt's UTF-8 encoder is vectorized.
+    return encode(text::encodeUtf8(text));
 }
 
 std::optional<QByteArray> decode(QStringView text)
