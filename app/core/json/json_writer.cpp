@@ -17,17 +17,6 @@ bool needsEscape(char16_t c)
     return c < 0x20 || c == u'"' || c == u'\\' || text::isSurrogate(c);
 }
 
-void appendUnicodeEscape(QString& out, char16_t c)
-{
-    const char16_t escape[6] = {u'\\',
-                                u'u',
-                                text::lowerHexDigit(c >> 12),
-                                text::lowerHexDigit(c >> 8),
-                                text::lowerHexDigit(c >> 4),
-                                text::lowerHexDigit(c)};
-    out.append(QStringView(escape, 6));
-}
-
 void appendAscii(QString& out, const char* begin, const char* end)
 {
     const qsizetype at = out.size();
@@ -38,6 +27,17 @@ void appendAscii(QString& out, const char* begin, const char* end)
 }
 
 } // namespace
+
+void appendUnicodeEscape(QString& out, char16_t c)
+{
+    const char16_t escape[6] = {u'\\',
+                                u'u',
+                                text::lowerHexDigit(c >> 12),
+                                text::lowerHexDigit(c >> 8),
+                                text::lowerHexDigit(c >> 4),
+                                text::lowerHexDigit(c)};
+    out.append(QStringView(escape, 6));
+}
 
 void appendEscaped(QString& out, QStringView text)
 {

@@ -12,6 +12,9 @@ namespace json {
 // unpaired surrogate; everything else, "/" and non-ASCII included, as it is.
 void appendEscaped(QString& out, QStringView text);
 
+// Appends \u and the code unit as four lower-case hex digits.
+void appendUnicodeEscape(QString& out, char16_t unit);
+
 // A double in the shortest form that reads back as the same double, always with a
 // decimal point or an exponent: 100.0, 1.5, 1e+21, 1e-7, -0.0.
 void appendDouble(QString& out, double value);

@@ -219,19 +219,11 @@ QString unicodeEscape(const QString& input)
 {
     QString out;
     out.reserve(input.size());
-    for (const QChar qc : input) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            out.append(qc);
-            continue;
-        }
-        const char16_t escape[6] = {u'\\',
-                                    u'u',
-                                    text::lowerHexDigit(c >> 12),
-                                    text::lowerHexDigit(c >> 8),
-                                    text::lowerHexDigit(c >> 4),
-                                    text::lowerHexDigit(c)};
-        out.append(QStringView(escape, 6));
+    for (const QChar c : input) {
+        if (c.unicode() < 0x80)
+            out.append(c);
+        else
+            json::appendUnicodeEscape(out, c.unicode());
     }
     return out;
 }
