@@ -45,6 +45,8 @@ public:
 
     void put(QStringView s)
     {
+        if (s.isEmpty())
+            return; // an empty view may have no data at all
         ensure(s.size());
         std::memcpy(m_data + m_size, s.utf16(), size_t(s.size()) * sizeof(char16_t));
         m_size += s.size();
