@@ -146,7 +146,10 @@ void TestFormattingTransforms::radixOrderMatchesAComparisonSort()
             std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
                 return descending ? view(b) < view(a) : view(a) < view(b);
             });
-            QVERIFY2(sortedOrder(keys, descending) == expected,
+            const auto keyAt = [&keys](qsizetype i) {
+                return keys[i];
+            };
+            QVERIFY2(sortedOrder(keys.size(), keyAt, descending) == expected,
                      qPrintable(u"%1 keys, descending %2"_s.arg(count).arg(descending)));
         }
     }

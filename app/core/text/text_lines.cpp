@@ -9,7 +9,7 @@ namespace text {
 QList<QStringView> splitLines(QStringView text)
 {
     QList<QStringView> lines;
-    lines.reserve(text.size() / 64 + 1);
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     for (;;) {
         const qsizetype lf = text.indexOf(u'\n', start);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -204,21 +205,33 @@ QString removeLineNumbers(const QString& input)
 
 QString sortLines(const QString& input, bool descending)
 {
-    // Lower-casing never adds or removes line feeds, so the lines of the lower-cased
-    // text are the sort keys of the original lines, in the same order.
-    const QString lower = text::toLowerFull(input);
+    // The keys are the lines of the lower-cased text: lower-casing never adds or removes
+    // line feeds. A large text is lower-cased on a second thread while this one splits.
+    QString lower;
+    std::thread lowering;
+    if (input.size() >= (1 << 20))
+        lowering = std::thread([&] { lower = text::toLowerFull(input); });
+    else
+        lower = text::toLowerFull(input);
     const QList<QStringView> lines = text::splitLines(input);
-    QList<QStringView> keys;
+    if (lowering.joinable())
+        lowering.join();
+
+    std::vector<qsizetype> order;
     if (lower.size() == input.size()) {
         // No mapping grew, so every lower-cased line sits where its line does.
-        keys.reserve(lines.size());
         const char16_t* const base = QStringView(input).utf16();
-        for (const QStringView line : lines)
-            keys.append(QStringView(lower).sliced(line.utf16() - base, line.size()));
+        const QStringView keysText(lower);
+        order = sortedOrder(
+            lines.size(),
+            [&](qsizetype i) { return keysText.sliced(lines[i].utf16() - base, lines[i].size()); },
+            descending);
     } else {
-        keys = text::splitLines(lower);
+        const QList<QStringView> keys = text::splitLines(lower);
+        order = sortedOrder(
+            keys.size(), [&keys](qsizetype i) { return keys[i]; }, descending);
     }
-    const std::vector<qsizetype> order = sortedOrder(keys, descending);
+
     QString out;
     {
         text::Utf16Writer writer(out, input.size());

@@ -82,8 +82,10 @@ void msdSort(std::vector<Item>& items, std::vector<Item>& scratch, qsizetype beg
         Item* const here = (task.inScratch ? scratch : items).data() + task.begin;
         Item* const home = items.data() + task.begin;
         if (size <= kSmall) {
-            if (task.inScratch)
-                std::copy(here, here + size, home);
+            if (task.inScratch) {
+                for (qsizetype i = 0; i < size; ++i)
+                    home[i] = here[i];
+            }
             insertionSort(home, size, task.depth / 2, descending);
             continue;
         }
@@ -142,7 +144,9 @@ void msdSort(std::vector<Item>& items, std::vector<Item>& scratch, qsizetype beg
             const qsizetype from = task.begin + start[b];
             if (b == 0 || count == 1) {
                 // Settled: ended keys are all equal, a single key is alone.
-                if (nowInScratch && count > 0)
+                if (nowInScratch && count == 1)
+                    items[size_t(from)] = scratch[size_t(from)];
+                else if (nowInScratch && count > 1)
                     std::copy(scratch.data() + from, scratch.data() + from + count,
                               items.data() + from);
             } else if (count > 1) {
@@ -152,21 +156,49 @@ void msdSort(std::vector<Item>& items, std::vector<Item>& scratch, qsizetype beg
     }
 }
 
+// Runs `work(0)` here and, for large inputs, `work(1)` on a second thread.
+template <typename Work>
+void inParallel(bool parallel, Work work)
+{
+    if (!parallel) {
+        work(0);
+        return;
+    }
+    std::thread helper([&work] { work(1); });
+    work(0);
+    helper.join();
+}
+
 // Stable LSD radix sort on the items' first block, a byte at a time, streaming through
 // memory; bytes that are the same everywhere (the high bytes of ASCII) cost one counting
-// pass and no move.
-void lsdSortFirstBlock(std::vector<Item>& items, std::vector<Item>& buffer)
+// pass and no move. Large inputs are counted and scattered in two halves on two threads;
+// within a bucket the first half's items come first, which keeps the sort stable.
+void lsdSortFirstBlock(std::vector<Item>& items, std::vector<Item>& buffer, bool parallel)
 {
+    const size_t n = items.size();
+    const size_t halves[3] = {0, parallel ? n / 2 : n, n};
     for (int shift = 0; shift < 64; shift += 8) {
-        std::array<size_t, 257> offsets{};
-        for (const Item& item : items)
-            ++offsets[((item.block >> shift) & 0xFF) + 1];
-        if (std::find(offsets.begin() + 1, offsets.end(), items.size()) != offsets.end())
+        std::array<std::array<size_t, 256>, 2> counts{};
+        inParallel(parallel, [&](int half) {
+            for (size_t i = halves[half]; i < halves[half + 1]; ++i)
+                ++counts[size_t(half)][(items[i].block >> shift) & 0xFF];
+        });
+        std::array<std::array<size_t, 256>, 2> offsets{};
+        size_t offset = 0;
+        bool single = false;
+        for (size_t b = 0; b < 256; ++b) {
+            single = single || counts[0][b] + counts[1][b] == n;
+            offsets[0][b] = offset;
+            offsets[1][b] = offset + counts[0][b];
+            offset += counts[0][b] + counts[1][b];
+        }
+        if (single)
             continue;
-        for (size_t b = 1; b < offsets.size(); ++b)
-            offsets[b] += offsets[b - 1];
-        for (const Item& item : items)
-            buffer[offsets[(item.block >> shift) & 0xFF]++] = item;
+        inParallel(parallel, [&](int half) {
+            auto& next = offsets[size_t(half)];
+            for (size_t i = halves[half]; i < halves[half + 1]; ++i)
+                buffer[next[(items[i].block >> shift) & 0xFF]++] = items[i];
+        });
         items.swap(buffer);
     }
 }
@@ -179,15 +211,17 @@ struct Group {
 
 } // namespace
 
-std::vector<qsizetype> sortedOrder(const QList<QStringView>& keys, bool descending)
+std::vector<qsizetype>
+sortedOrder(qsizetype count, const std::function<QStringView(qsizetype)>& keyAt, bool descending)
 {
-    const qsizetype n = keys.size();
+    const qsizetype n = count;
     std::vector<qsizetype> order(static_cast<size_t>(n));
     if (n >= qsizetype(UINT32_MAX)) {
         // Beyond what the compact items can index: a plain comparison sort.
         std::iota(order.begin(), order.end(), 0);
-        const auto view = [&keys](qsizetype i) {
-            return std::u16string_view(keys[i].utf16(), size_t(keys[i].size()));
+        const auto view = [&keyAt](qsizetype i) {
+            const QStringView key = keyAt(i);
+            return std::u16string_view(key.utf16(), size_t(key.size()));
         };
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             return descending ? view(b) < view(a) : view(a) < view(b);
@@ -202,13 +236,15 @@ std::vector<qsizetype> sortedOrder(const QList<QStringView>& keys, bool descendi
     std::vector<Item> scratch(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         Item& item = items[size_t(i)];
-        item = {keys[i].utf16(), 0, std::uint32_t(std::min<qsizetype>(keys[i].size(), UINT32_MAX)),
+        const QStringView key = keyAt(i);
+        item = {key.utf16(), 0, std::uint32_t(std::min<qsizetype>(key.size(), UINT32_MAX)),
                 std::uint32_t(i)};
         item.block = loadBlock(item, 0);
         if (descending)
             item.block = ~item.block;
     }
-    lsdSortFirstBlock(items, scratch);
+    const bool parallel = n >= 100000 && std::thread::hardware_concurrency() > 1;
+    lsdSortFirstBlock(items, scratch, parallel);
 
     std::vector<Group> groups;
     for (qsizetype runStart = 0; runStart < n;) {
@@ -231,7 +267,7 @@ std::vector<qsizetype> sortedOrder(const QList<QStringView>& keys, bool descendi
         for (size_t g = nextGroup++; g < groups.size(); g = nextGroup++)
             msdSort(items, scratch, groups[g].begin, groups[g].end, groups[g].depth, descending);
     };
-    if (n >= 100000 && groups.size() > 1 && std::thread::hardware_concurrency() > 1) {
+    if (parallel && groups.size() > 1) {
         std::thread helper(work);
         work();
         helper.join();
