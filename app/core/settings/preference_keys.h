@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// Every key the program keeps in the preferences store, with its type and its value
+// when absent. Values are read and written only through these declarations.
+template <typename T>
+struct PreferenceKey {
+    QStringView name;
+    T defaultValue;
+};
+
+namespace prefs {
+
+using OptionalText = std::optional<QString>;
+
+inline const PreferenceKey<bool> autoPasteEnabled{u"auto_paste_enabled", true};
+// 0 system, 1 light, 2 dark.
+inline const PreferenceKey<qint64> themeMode{u"theme_mode", 0};
+// Absent: derived from the system locale and written at once.
+inline const PreferenceKey<QStringList> translationLanguages{u"translation_languages", {}};
+// A key chord as a JSON object, encoded as text; absent: the default hotkey.
+inline const PreferenceKey<OptionalText> globalHotkey{u"global_hotkey", std::nullopt};
+inline const PreferenceKey<bool> hasCompletedOnboarding{u"has_completed_onboarding", false};
+inline const PreferenceKey<qint64> launchAtLoginPromptCount{u"launch_at_login_prompt_count", 0};
+inline const PreferenceKey<bool> launchAtLoginPromptDismissed{u"launch_at_login_prompt_dismissed",
+                                                              false};
+inline const PreferenceKey<double> paletteWindowWidth{u"palette_window_width", 550.0};
+inline const PreferenceKey<double> paletteWindowHeight{u"palette_window_height", 450.0};
+inline const PreferenceKey<OptionalText> paletteWindowPosition{u"palette_window_position",
+                                                               std::nullopt};
+inline const PreferenceKey<double> palettePreviewHeight{u"palette_preview_height", 160.0};
+inline const PreferenceKey<bool> autoUpdateCheckEnabled{u"auto_update_check_enabled", true};
+inline const PreferenceKey<OptionalText> skippedUpdateVersion{u"skipped_update_version",
+                                                              std::nullopt};
+inline const PreferenceKey<bool> vimModeEnabled{u"vim_mode_enabled", false};
+inline const PreferenceKey<OptionalText> modelTierOverride{u"model_tier_override", std::nullopt};
+// JSON arrays encoded as text.
+inline const PreferenceKey<OptionalText> customPresets{u"custom_presets", std::nullopt};
+inline const PreferenceKey<OptionalText> transformHotkeys{u"transform_hotkeys", std::nullopt};
+inline const PreferenceKey<QStringList> pinnedTransformIds{u"pinned_transform_ids", {}};
+inline const PreferenceKey<QStringList> sidebarExpandedGroups{u"sidebar_expanded_groups", {}};
+inline const PreferenceKey<OptionalText> aiModelConfig{u"ai_model_config", std::nullopt};
+inline const PreferenceKey<std::optional<qint64>> lastUpdateCheckAt{u"last_update_check_at",
+                                                                    std::nullopt};
+
+} // namespace prefs

@@ -1,0 +1,165 @@
+#include "app/providers/state_container.h"
+
+#include "app/core/database/app_database.h"
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
+#include "app/providers/ordered_set_notifier.h"
+#include "app/providers/recent_history_notifier.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/transform_hotkeys_notifier.h"
+#include "app/providers/transform_list_holders.h"
+#include "app/services/transform_engine/transform_executor.h"
+#include "app/services/transform_engine/transform_registry.h"
+
+namespace {
+
+template <typename T, typename Make>
+T& once(std::unique_ptr<T>& slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+
+} // namespace
+
+StateContainer::StateContainer(QObject* parent)
+    : QObject(parent)
+{
+}
+
+// Members go in reverse declaration order: each holder before what it depends on.
+StateContainer::~StateContainer() = default;
+
+void StateContainer::overridePreferencesStore(PreferencesStore* store)
+{
+    m_store = store;
+}
+
+void StateContainer::overrideDatabaseDirectory(const QString& directory)
+{
+    m_databaseDirectory = directory;
+}
+
+void StateContainer::overrideLocale(const QLocale& locale)
+{
+    m_locale = locale;
+}
+
+PreferencesStore& StateContainer::preferencesStoreProvider()
+{
+    if (!m_store) {
+        throw StateError("preferencesStoreProvider must be overridden at start-up with the "
+                         "preloaded PreferencesStore");
+    }
+    return *m_store;
+}
+
+AppSettingsNotifier& StateContainer::appSettingsProvider()
+{
+    return once(m_appSettings, [this] {
+        return std::make_unique<AppSettingsNotifier>(preferencesStoreProvider(), m_locale);
+    });
+}
+
+CustomPresetsNotifier& StateContainer::customPresetsProvider()
+{
+    return once(m_customPresets, [this] {
+        return std::make_unique<CustomPresetsNotifier>(preferencesStoreProvider());
+    });
+}
+
+TransformHotkeysNotifier& StateContainer::transformHotkeysProvider()
+{
+    return once(m_transformHotkeys, [this] {
+        return std::make_unique<TransformHotkeysNotifier>(preferencesStoreProvider());
+    });
+}
+
+PinnedTransformsNotifier& StateContainer::pinnedTransformsProvider()
+{
+    return once(m_pinned, [this] {
+        return std::make_unique<PinnedTransformsNotifier>(preferencesStoreProvider());
+    });
+}
+
+ExpandedGroupsNotifier& StateContainer::expandedGroupsProvider()
+{
+    return once(m_expanded, [this] {
+        return std::make_unique<ExpandedGroupsNotifier>(preferencesStoreProvider());
+    });
+}
+
+ThemeSettingsNotifier& StateContainer::themeSettingsProvider()
+{
+    return once(m_theme, [] { return std::make_unique<ThemeSettingsNotifier>(); });
+}
+
+AppModeNotifier& StateContainer::appModeProvider()
+{
+    return once(m_appMode, [] { return std::make_unique<AppModeNotifier>(); });
+}
+
+const TransformRegistry& StateContainer::transformRegistryProvider()
+{
+    return once(m_registry, [] { return std::make_unique<TransformRegistry>(); });
+}
+
+TransformExecutor& StateContainer::transformExecutorProvider()
+{
+    return once(m_executor, [] { return std::make_unique<TransformExecutor>(); });
+}
+
+AllTransformsHolder& StateContainer::allTransformsProvider()
+{
+    return once(m_allTransforms, [this] {
+        return std::make_unique<AllTransformsHolder>(
+            transformRegistryProvider(), customPresetsProvider(), appSettingsProvider());
+    });
+}
+
+SearchQueryNotifier& StateContainer::searchQueryProvider()
+{
+    return once(m_searchQuery, [] { return std::make_unique<SearchQueryNotifier>(); });
+}
+
+FilteredTransformsHolder& StateContainer::filteredTransformsProvider()
+{
+    return once(m_filtered, [this] {
+        return std::make_unique<FilteredTransformsHolder>(allTransformsProvider(),
+                                                          searchQueryProvider());
+    });
+}
+
+PaletteTransformsHolder& StateContainer::paletteTransformsProvider()
+{
+    return once(m_palette, [this] {
+        return std::make_unique<PaletteTransformsHolder>(
+            filteredTransformsProvider(), searchQueryProvider(), pinnedTransformsProvider());
+    });
+}
+
+SelectedTransformIdNotifier& StateContainer::selectedTransformIdProvider()
+{
+    return once(m_selectedId, [] { return std::make_unique<SelectedTransformIdNotifier>(); });
+}
+
+AppDatabase& StateContainer::databaseProvider()
+{
+    return once(m_database, [this] {
+        return std::make_unique<AppDatabase>(
+            m_databaseDirectory.value_or(AppDatabase::defaultDirectory()));
+    });
+}
+
+HistoryDao& StateContainer::historyDaoProvider()
+{
+    return databaseProvider().history();
+}
+
+RecentHistoryNotifier& StateContainer::recentHistoryProvider()
+{
+    return once(m_recentHistory,
+                [this] { return std::make_unique<RecentHistoryNotifier>(historyDaoProvider()); });
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class AllTransformsHolder;
+class AppDatabase;
+class AppModeNotifier;
+class AppSettingsNotifier;
+class CustomPresetsNotifier;
+class ExpandedGroupsNotifier;
+class FilteredTransformsHolder;
+class HistoryDao;
+class PaletteTransformsHolder;
+class PinnedTransformsNotifier;
+class PreferencesStore;
+class RecentHistoryNotifier;
+class SearchQueryNotifier;
+class SelectedTransformIdNotifier;
+class ThemeSettingsNotifier;
+class TransformExecutor;
+class TransformHotkeysNotifier;
+class TransformRegistry;
+
+// A holder was read that start-up must supply first: a programming error.
+class StateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// The one owner of the shared state: each holder is created at its first read, with its
+// dependencies, and lives as long as the container (the process). Holders are destroyed
+// before what they depend on.
+class StateContainer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StateContainer(QObject* parent = nullptr);
+    ~StateContainer() override;
+
+    // Start-up hands over the preloaded preferences store (not owned).
+    void overridePreferencesStore(PreferencesStore* store);
+    // Where the database lives; the application-data directory unless set before the
+    // database is first read.
+    void overrideDatabaseDirectory(const QString& directory);
+    // The locale that seeds the translation languages; the system's unless set.
+    void overrideLocale(const QLocale& locale);
+
+    PreferencesStore& preferencesStoreProvider();
+    AppSettingsNotifier& appSettingsProvider();
+    CustomPresetsNotifier& customPresetsProvider();
+    TransformHotkeysNotifier& transformHotkeysProvider();
+    PinnedTransformsNotifier& pinnedTransformsProvider();
+    ExpandedGroupsNotifier& expandedGroupsProvider();
+    ThemeSettingsNotifier& themeSettingsProvider();
+    AppModeNotifier& appModeProvider();
+    const TransformRegistry& transformRegistryProvider();
+    TransformExecutor& transformExecutorProvider();
+    AllTransformsHolder& allTransformsProvider();
+    SearchQueryNotifier& searchQueryProvider();
+    FilteredTransformsHolder& filteredTransformsProvider();
+    PaletteTransformsHolder& paletteTransformsProvider();
+    SelectedTransformIdNotifier& selectedTransformIdProvider();
+    AppDatabase& databaseProvider();
+    HistoryDao& historyDaoProvider();
+    RecentHistoryNotifier& recentHistoryProvider();
+
+private:
+    PreferencesStore* m_store = nullptr;
+    std::optional<QString> m_databaseDirectory;
+    QLocale m_locale = QLocale::system();
+
+    // In dependency order: later members depend on earlier ones and go first.
+    std::unique_ptr<TransformRegistry> m_registry;
+    std::unique_ptr<TransformExecutor> m_executor;
+    std::unique_ptr<AppSettingsNotifier> m_appSettings;
+    std::unique_ptr<CustomPresetsNotifier> m_customPresets;
+    std::unique_ptr<TransformHotkeysNotifier> m_transformHotkeys;
+    std::unique_ptr<PinnedTransformsNotifier> m_pinned;
+    std::unique_ptr<ExpandedGroupsNotifier> m_expanded;
+    std::unique_ptr<ThemeSettingsNotifier> m_theme;
+    std::unique_ptr<AppModeNotifier> m_appMode;
+    std::unique_ptr<SearchQueryNotifier> m_searchQuery;
+    std::unique_ptr<SelectedTransformIdNotifier> m_selectedId;
+    std::unique_ptr<AllTransformsHolder> m_allTransforms;
+    std::unique_ptr<FilteredTransformsHolder> m_filtered;
+    std::unique_ptr<PaletteTransformsHolder> m_palette;
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<RecentHistoryNotifier> m_recentHistory;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QException>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+// Reading the reference file a custom preset links: a text file of at most 1 MiB,
+// read anew on every run, off the user-interface thread.
+
+enum class ReferenceFileProblem { missing, unreadable, notText, tooLarge };
+
+inline constexpr qint64 kReferenceFileLimit = 1024 * 1024;
+
+// Why a reference file could not be used. Travels through QFuture as an exception.
+class ReferenceFileException : public QException {
+public:
+    ReferenceFileException(QString referenceFile, ReferenceFileProblem problem);
+
+    const QString& referenceFile() const { return m_referenceFile; }
+    ReferenceFileProblem problem() const { return m_problem; }
+    QString fileName() const;
+    QString shortMessage() const;
+    // What a failed run shows: the short message and how to fix the preset.
+    QString text() const;
+
+    void raise() const override { throw *this; }
+    ReferenceFileException* clone() const override { return new ReferenceFileException(*this); }
+    const char* what() const noexcept override;
+
+private:
+    QString m_referenceFile;
+    ReferenceFileProblem m_problem;
+    QByteArray m_what;
+};
+
+struct ReferenceFileStatus {
+    QString path;
+    bool exists = false;
+    qint64 sizeBytes = 0;
+
+    QString directory() const;
+};
+
+// The file's text, or a ReferenceFileException.
+QFuture<QString> readReferenceFile(const QString& path);
+// The text of bytes already read: no NUL byte allowed, a UTF-8 byte-order mark dropped,
+// malformed UTF-8 replaced with U+FFFD. Throws ReferenceFileException (notText).
+QString decodeReferenceBytes(const QByteArray& bytes, const QString& path);
+// Never fails: a file that cannot be examined does not exist.
+QFuture<ReferenceFileStatus> checkReferenceFile(const QString& path);
+// Opens each file and reads one byte, ignoring every failure.
+QFuture<void> warmUpReferenceFiles(const QStringList& paths);
+// "1023 B", "1.5 KB", "2 KB", "1 MB".
+QString formatFileSize(qint64 bytes);
