@@ -1,6 +1,8 @@
 #include "app/cli/transform_commands.h"
 
 #include "app/cli/cli_io.h"
+#include "app/core/database/database_error.h"
+#include "app/core/database/history_dao.h"
 #include "app/core/json/json_writer.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
@@ -78,7 +80,7 @@ int searchCommand(const QList<TransformDefinition>& transforms, const QString& q
 }
 
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
-                     const std::optional<QString>& argument)
+                     const std::optional<QString>& argument, HistoryDao& history)
 {
     const TransformDefinition* transform = findTransform(transforms, id);
     if (!transform) {
@@ -101,7 +103,6 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     const TransformExecutor executor;
     const std::unique_ptr<TransformResultStream> stream(
         executor.execute(*transform, std::get<QString>(input), argument));
-    input = QString();
     QEventLoop loop;
     QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
     QObject::connect(stream.get(), &TransformResultStream::failed, &loop, &QEventLoop::quit);
@@ -109,5 +110,40 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
 
     if (const auto& error = stream->error())
         return fail(error->text());
-    return writeOrFail(stream->lastValue().value_or(QString()));
+    const QString result = stream->lastValue().value_or(QString());
+    // Recorded like a transform hotkey's run; a history that cannot be written costs the
+    // user nothing but a warning.
+    QFuture<qint64> recorded =
+        history.insertRecord(std::get<QString>(input), result, transform->id, transform->name);
+    input = QString();
+    const int status = writeOrFail(result);
+    try {
+        recorded.waitForFinished();
+    } catch (const DatabaseError& error) {
+        cli_io::writeStderr(u"Quellor_Text: warning: "_s + error.message() + u'\n');
+    }
+    return status;
+}
+
+int historyCommand(HistoryDao& history, int limit, bool full)
+{
+    QList<TransformHistoryData> rows;
+    try {
+        rows = history.recentHistory(limit).result();
+    } catch (const DatabaseError& error) {
+        return fail(error.message());
+    }
+    QString out;
+    for (const TransformHistoryData& row : rows) {
+        out += row.createdAt + u'\t' + row.transformId + u'\t' + QString::number(row.inputLength) +
+               u'\t' + QString::number(row.outputLength);
+        if (full) {
+            out += u'\t';
+            json::appendEscaped(out, row.inputText);
+            out += u'\t';
+            json::appendEscaped(out, row.outputText);
+        }
+        out += u'\n';
+    }
+    return writeOrFail(out);
 }

@@ -19,6 +19,13 @@ int listCommand(const QList<TransformDefinition>& transforms, bool json);
 // One line per match: score and id separated by a tab, best first.
 int searchCommand(const QList<TransformDefinition>& transforms, const QString& query);
 
-// Reads standard input as UTF-8, runs the transform and writes its result byte-exact.
+class HistoryDao;
+
+// Reads standard input as UTF-8, runs the transform and writes its result byte-exact; a
+// successful instant run is recorded in the history.
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
-                     const std::optional<QString>& argument);
+                     const std::optional<QString>& argument, HistoryDao& history);
+
+// The most recent history rows, one a line: time, transform id, input and output
+// lengths, and with `full` the two texts (JSON-escaped so each row stays one line).
+int historyCommand(HistoryDao& history, int limit, bool full);

@@ -129,10 +129,12 @@ private:
             if (!m_db.open())
                 throw DatabaseError(u"Cannot open the database "_s + path + u": "_s +
                                     m_db.lastError().text());
-            QSqlQuery wal(m_db);
-            if (!wal.exec(u"PRAGMA journal_mode=WAL"_s) || !wal.next())
-                throw DatabaseError(u"Cannot open the database "_s + path + u": "_s +
-                                    wal.lastError().text());
+            {
+                QSqlQuery wal(m_db);
+                if (!wal.exec(u"PRAGMA journal_mode=WAL"_s) || !wal.next())
+                    throw DatabaseError(u"Cannot open the database "_s + path + u": "_s +
+                                        wal.lastError().text());
+            } // the statement must be done before the migration commits
             migrate();
         } catch (const DatabaseError&) {
             close();
@@ -148,6 +150,7 @@ private:
             throw DatabaseError(u"Cannot read the database version: "_s +
                                 version.lastError().text());
         const int current = version.value(0).toInt();
+        version.finish(); // a statement still open would block the commit below
         if (current >= kSchemaVersion)
             return;
         if (!m_db.transaction())

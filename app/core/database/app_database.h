@@ -43,8 +43,9 @@ public:
     {
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
+        // Started here, so that waiting on the future blocks until the job has run.
+        promise->start();
         enqueue([promise, job = std::move(job)](QSqlDatabase* db, const QString& openError) {
-            promise->start();
             try {
                 if (!db)
                     throw DatabaseError(openError);

@@ -57,7 +57,6 @@ public:
             return;
         const QString error = apply(changes);
         for (Change& change : changes) {
-            change.done->start();
             if (!error.isEmpty())
                 change.done->setException(PreferencesWriteError(error));
             change.done->finish();
@@ -156,6 +155,7 @@ QFuture<void> PreferencesStore::write(const QString& key, std::optional<QString>
         m_values.remove(key);
     auto done = std::make_shared<QPromise<void>>();
     QFuture<void> future = done->future();
+    done->start(); // waiting on the future then blocks until the write is done
     if (m_writer->enqueue({key, std::move(encoded), done}))
         QMetaObject::invokeMethod(
             m_writer, [writer = m_writer] { writer->drain(); }, Qt::QueuedConnection);
