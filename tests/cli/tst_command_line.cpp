@@ -1,5 +1,7 @@
 #include "app_version.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
@@ -18,6 +20,8 @@ private slots:
     void transformsLargeInputByteExact();
     void readsARegularFile_data();
     void readsARegularFile();
+    void seesTheUsersTransforms();
+    void recordsAndListsHistory();
 
 private:
     struct Result {
@@ -26,12 +30,19 @@ private:
         QByteArray err;
     };
     Result run(const QStringList& arguments, const QByteArray& input = {});
+
+    // Preferences and history live here, never in the real home directory.
+    QTemporaryDir m_home;
 };
 
 void TestCommandLine::initTestCase()
 {
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(u"config"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", m_home.filePath(u"data"_s).toUtf8());
+    // No translation language from the locale, so the built-in list is the whole list.
+    qputenv("LC_ALL", "C");
 }
 
 TestCommandLine::Result TestCommandLine::run(const QStringList& arguments, const QByteArray& input)
@@ -179,6 +190,47 @@ void TestCommandLine::readsARegularFile()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(process.readAllStandardOutput(), out);
+}
+
+void TestCommandLine::seesTheUsersTransforms()
+{
+    const QString config = m_home.filePath(u"config/halvark/quellor-text.conf"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([General]
+translation_languages="[\"ja\"]"
+custom_presets="[{\"id\":\"custom.preset.7\",\"name\":\"Pirate Talk\",\"instruction\":\"Talk like a pirate\",\"tier\":\"light\"}]"
+)");
+    file.close();
+
+    const QList<QByteArray> rows = run({u"list"_s}).out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 64);
+    QCOMPARE(rows[62], QByteArray("custom.preset.7\tCustom: Pirate Talk\tCustom"));
+    QCOMPARE(rows[63], QByteArray("translate.ja\tTranslate to Japanese\tTranslation"));
+    // Name contains it (10) and a keyword equals it (12).
+    QCOMPARE(run({u"search"_s, u"pirate"_s}).out, QByteArray("22\tcustom.preset.7\n"));
+    QVERIFY(run({u"search"_s, u"日本語"_s}).out.contains("translate.ja"));
+    QFile::remove(config);
+}
+
+void TestCommandLine::recordsAndListsHistory()
+{
+    QCOMPARE(run({u"transform"_s, u"case.kebab"_s}, "Hello World").out, QByteArray("hello-world"));
+    QCOMPARE(run({u"transform"_s, u"case.snake"_s}, "__--").exitCode, 0); // empty result
+    QCOMPARE(run({u"transform"_s, u"dev.json_format"_s}, "{").exitCode, 0);
+
+    const Result history = run({u"history"_s, u"--limit"_s, u"2"_s});
+    QCOMPARE(history.exitCode, 0);
+    const QList<QByteArray> rows = history.out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows[0].endsWith("\tdev.json_format\t1\t27"));
+    QVERIFY(rows[1].endsWith("\tcase.snake\t4\t0"));
+    QVERIFY(!history.out.contains("Hello")); // texts only when asked for
+
+    const Result full = run({u"history"_s, u"--full"_s});
+    QVERIFY(full.out.contains("\tcase.kebab\t11\t11\tHello World\thello-world\n"));
+    QCOMPARE(run({u"history"_s, u"--limit"_s, u"zero"_s}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -73,6 +73,12 @@ private:
     std::unique_ptr<UsageDao> m_usage;
 };
 
+// Text for a NOT NULL column: Qt binds a null QString as SQL NULL, an empty one as ''.
+inline QString sqlText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // Runs a prepared statement; throws DatabaseError with `what` and SQLite's message.
 class QSqlQuery;
 void execOrThrow(QSqlQuery& query, const QString& what);

@@ -23,10 +23,10 @@ QFuture<qint64> HistoryDao::insertRecord(const QString& inputText, const QString
         query.prepare(u"INSERT INTO transform_history (transform_id, transform_name, input_text, "
                       u"output_text, input_length, output_length, created_at) "
                       u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
-        query.addBindValue(transformId);
-        query.addBindValue(transformName);
-        query.addBindValue(inputText);
-        query.addBindValue(outputText);
+        query.addBindValue(sqlText(transformId));
+        query.addBindValue(sqlText(transformName));
+        query.addBindValue(sqlText(inputText));
+        query.addBindValue(sqlText(outputText));
         query.addBindValue(qint64(inputText.size()));
         query.addBindValue(qint64(outputText.size()));
         query.addBindValue(createdAt);

@@ -19,14 +19,14 @@ QFuture<qint64> UsageDao::insertEvent(const UsageEventRow& event)
         query.prepare(
             u"INSERT INTO usage_events (timestamp, provider, model_id, input_tokens, "
             u"output_tokens, cost_usd, task_label, extra) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        query.addBindValue(event.timestamp);
-        query.addBindValue(event.provider);
-        query.addBindValue(event.modelId);
+        query.addBindValue(sqlText(event.timestamp));
+        query.addBindValue(sqlText(event.provider));
+        query.addBindValue(sqlText(event.modelId));
         query.addBindValue(event.inputTokens);
         query.addBindValue(event.outputTokens);
         query.addBindValue(event.costUsd);
-        query.addBindValue(event.taskLabel);
-        query.addBindValue(event.extra);
+        query.addBindValue(sqlText(event.taskLabel));
+        query.addBindValue(sqlText(event.extra));
         execOrThrow(query, u"Cannot record the usage event"_s);
         return query.lastInsertId().toLongLong();
     });

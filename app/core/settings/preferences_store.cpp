@@ -118,7 +118,7 @@ PreferencesStore::PreferencesStore(QString filePath)
                 m_values.insert(key, value.toString());
         }
     }
-    if (QFileInfo::exists(m_filePath))
+    if (QFileInfo(m_filePath).isFile())
         ::chmod(QFile::encodeName(m_filePath).constData(), S_IRUSR | S_IWUSR);
 
     m_thread = std::make_unique<QThread>();
