@@ -120,20 +120,29 @@ PreferencesStore::PreferencesStore(QString filePath)
     }
     if (QFileInfo(m_filePath).isFile())
         ::chmod(QFile::encodeName(m_filePath).constData(), S_IRUSR | S_IWUSR);
-
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(u"preferences writer"_s);
-    m_writer = new Writer(m_filePath);
-    m_writer->moveToThread(m_thread.get());
-    QObject::connect(m_thread.get(), &QThread::finished, m_writer, &QObject::deleteLater);
-    m_thread->start();
 }
 
 PreferencesStore::~PreferencesStore()
 {
+    if (!m_thread)
+        return;
     flush();
     m_thread->quit();
     m_thread->wait();
+}
+
+PreferencesStore::Writer* PreferencesStore::writer()
+{
+    // Started at the first write: reading the settings at start-up needs no thread.
+    if (!m_thread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(u"preferences writer"_s);
+        m_writer = new Writer(m_filePath);
+        m_writer->moveToThread(m_thread.get());
+        QObject::connect(m_thread.get(), &QThread::finished, m_writer, &QObject::deleteLater);
+        m_thread->start();
+    }
+    return m_writer;
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -156,7 +165,7 @@ QFuture<void> PreferencesStore::write(const QString& key, std::optional<QString>
     auto done = std::make_shared<QPromise<void>>();
     QFuture<void> future = done->future();
     done->start(); // waiting on the future then blocks until the write is done
-    if (m_writer->enqueue({key, std::move(encoded), done}))
+    if (writer()->enqueue({key, std::move(encoded), done}))
         QMetaObject::invokeMethod(
             m_writer, [writer = m_writer] { writer->drain(); }, Qt::QueuedConnection);
     return future;
@@ -164,6 +173,8 @@ QFuture<void> PreferencesStore::write(const QString& key, std::optional<QString>
 
 void PreferencesStore::flush()
 {
+    if (!m_thread)
+        return;
     // A blocking no-op call on the writer's thread returns after every queued drain.
     QMetaObject::invokeMethod(
         m_writer, [writer = m_writer] { writer->drain(); }, Qt::BlockingQueuedConnection);

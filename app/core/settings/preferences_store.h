@@ -90,6 +90,7 @@ private:
     class Writer;
 
     QFuture<void> write(const QString& key, std::optional<QString> encoded);
+    Writer* writer();
 
     static QString encode(bool value);
     static QString encode(qint64 value);
