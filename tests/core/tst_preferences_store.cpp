@@ -75,7 +75,7 @@ void TestPreferencesStore::defaultsOnlyTheBadValues_data()
         "[General]\nauto_paste_enabled=yes\ntheme_mode=dark\n"
         "palette_window_width=wide\npinned_transform_ids=case.upper\n"
         "vim_mode_enabled=true\npalette_window_height=700\n");
-    QByteArray garbage("\x00\xff\xfe[[[ ==\n", 12);
+    QByteArray garbage("\x00\xff\xfe[[[ ==\n", 10);
     garbage += "[General]\nvim_mode_enabled=true\n\x01\x02 garbage\npalette_window_height=700\n"
                "auto_paste_enabled=";
     QTest::newRow("garbage lines") << garbage;
