@@ -1,50 +1,37 @@
 #include "app/core/transforms/model_tier.h"
 
-using namespace Qt::StringLiterals;
+#include "app/core/enum_table.h"
 
 namespace model_tier {
+namespace {
+
+constexpr EnumTable<ModelTier, 3> kTiers{{{
+    {ModelTier::light, u"light", u"Light"},
+    {ModelTier::standard, u"standard", u"Standard"},
+    {ModelTier::advanced, u"advanced", u"Advanced"},
+}}};
+
+} // namespace
 
 const QList<ModelTier>& all()
 {
-    static const QList<ModelTier> tiers{ModelTier::light, ModelTier::standard, ModelTier::advanced};
+    static const QList<ModelTier> tiers = kTiers.values();
     return tiers;
 }
 
 QString label(ModelTier tier)
 {
-    switch (tier) {
-    case ModelTier::light:
-        return u"Light"_s;
-    case ModelTier::standard:
-        return u"Standard"_s;
-    case ModelTier::advanced:
-        return u"Advanced"_s;
-    }
-    Q_UNREACHABLE();
-    return QString();
+    return kTiers.label(tier);
 }
 
 QString valueName(ModelTier tier)
 {
-    switch (tier) {
-    case ModelTier::light:
-        return u"light"_s;
-    case ModelTier::standard:
-        return u"standard"_s;
-    case ModelTier::advanced:
-        return u"advanced"_s;
-    }
-    Q_UNREACHABLE();
-    return QString();
+    return kTiers.name(tier);
 }
 
 std::optional<ModelTier> fromValueName(QStringView name)
 {
-    for (const ModelTier tier : all()) {
-        if (valueName(tier) == name)
-            return tier;
-    }
-    return std::nullopt;
+    return kTiers.fromName(name);
 }
 
 } // namespace model_tier

@@ -1,84 +1,44 @@
 #include "app/core/transforms/transform_category.h"
 
-using namespace Qt::StringLiterals;
+#include "app/core/enum_table.h"
 
 namespace transform_category {
+namespace {
+
+constexpr EnumTable<TransformCategory, 10> kCategories{{{
+    {TransformCategory::caseConversion, u"caseConversion", u"Case Conversion"},
+    {TransformCategory::formatting, u"formatting", u"Formatting & Cleanup"},
+    {TransformCategory::encoding, u"encoding", u"Encoding"},
+    {TransformCategory::developer, u"developer", u"Developer Tools"},
+    {TransformCategory::markdown, u"markdown", u"Markdown"},
+    {TransformCategory::toneStyle, u"toneStyle", u"Tone & Style"},
+    {TransformCategory::writingAssistance, u"writingAssistance", u"Writing Assistance"},
+    {TransformCategory::structure, u"structure", u"Structure"},
+    {TransformCategory::translation, u"translation", u"Translation"},
+    {TransformCategory::custom, u"custom", u"Custom"},
+}}};
+
+} // namespace
 
 const QList<TransformCategory>& all()
 {
-    static const QList<TransformCategory> categories{
-        TransformCategory::caseConversion,    TransformCategory::formatting,
-        TransformCategory::encoding,          TransformCategory::developer,
-        TransformCategory::markdown,          TransformCategory::toneStyle,
-        TransformCategory::writingAssistance, TransformCategory::structure,
-        TransformCategory::translation,       TransformCategory::custom,
-    };
+    static const QList<TransformCategory> categories = kCategories.values();
     return categories;
 }
 
 QString label(TransformCategory category)
 {
-    switch (category) {
-    case TransformCategory::caseConversion:
-        return u"Case Conversion"_s;
-    case TransformCategory::formatting:
-        return u"Formatting & Cleanup"_s;
-    case TransformCategory::encoding:
-        return u"Encoding"_s;
-    case TransformCategory::developer:
-        return u"Developer Tools"_s;
-    case TransformCategory::markdown:
-        return u"Markdown"_s;
-    case TransformCategory::toneStyle:
-        return u"Tone & Style"_s;
-    case TransformCategory::writingAssistance:
-        return u"Writing Assistance"_s;
-    case TransformCategory::structure:
-        return u"Structure"_s;
-    case TransformCategory::translation:
-        return u"Translation"_s;
-    case TransformCategory::custom:
-        return u"Custom"_s;
-    }
-    Q_UNREACHABLE();
-    return QString();
+    return kCategories.label(category);
 }
 
 QString valueName(TransformCategory category)
 {
-    switch (category) {
-    case TransformCategory::caseConversion:
-        return u"caseConversion"_s;
-    case TransformCategory::formatting:
-        return u"formatting"_s;
-    case TransformCategory::encoding:
-        return u"encoding"_s;
-    case TransformCategory::developer:
-        return u"developer"_s;
-    case TransformCategory::markdown:
-        return u"markdown"_s;
-    case TransformCategory::toneStyle:
-        return u"toneStyle"_s;
-    case TransformCategory::writingAssistance:
-        return u"writingAssistance"_s;
-    case TransformCategory::structure:
-        return u"structure"_s;
-    case TransformCategory::translation:
-        return u"translation"_s;
-    case TransformCategory::custom:
-        return u"custom"_s;
-    }
-    Q_UNREACHABLE();
-    return QString();
+    return kCategories.name(category);
 }
 
 std::optional<TransformCategory> fromValueName(QStringView name)
 {
-    for (const TransformCategory category : all()) {
-        if (valueName(category) == name)
-            return category;
-    }
-    return std::nullopt;
+    return kCategories.fromName(name);
 }
 
 bool isAi(TransformCategory category)
