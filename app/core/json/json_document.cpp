@@ -426,6 +426,13 @@ QString JsonDocument::stringValue(NodeIndex node) const
     return m_nodes[node].escaped ? decodeStringBody(raw) : raw.toString();
 }
 
+bool JsonDocument::stringEquals(NodeIndex node, QStringView text) const
+{
+    if (!m_nodes[node].escaped)
+        return rawSpan(node) == text;
+    return stringValue(node) == text;
+}
+
 bool JsonDocument::sameName(NodeIndex a, NodeIndex b) const
 {
     if (!m_nodes[a].escaped && !m_nodes[b].escaped)

@@ -43,6 +43,8 @@ public:
     double realValue(NodeIndex node) const;
     // Decoded content of a string node.
     QString stringValue(NodeIndex node) const;
+    // Whether a string node's content equals `text`, without decoding when it need not.
+    bool stringEquals(NodeIndex node, QStringView text) const;
     // Number of elements, or of members of an object.
     std::uint32_t size(NodeIndex node) const { return m_nodes[node].count; }
     NodeIndex element(NodeIndex array, std::uint32_t i) const;
