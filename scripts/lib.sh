@@ -7,9 +7,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Packages the program needs to build and run.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsqlite3-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
+    qtkeychain-qt6-dev)
 # Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.
-TEST_PACKAGES=(clang libclang-rt-14-dev clang-format)
+TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2
