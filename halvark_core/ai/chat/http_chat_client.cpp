@@ -1,0 +1,191 @@
+#include "halvark_core/ai/chat/http_chat_client.h"
+
+#include "halvark_core/ai/chat/provider_error.h"
+
+#include <QNetworkReply>
+#include <QPromise>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kMaxErrorBody = 64 * 1024;
+
+int httpStatus(const QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+QString networkFailureText(int networkError, const QString& qtText)
+{
+    switch (QNetworkReply::NetworkError(networkError)) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"Connection refused: "_s + qtText;
+    case QNetworkReply::HostNotFoundError:
+        return u"Failed host lookup: "_s + qtText;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return u"The connection timed out: no data arrived in time"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"Secure connection failed (TLS handshake or certificate): "_s + qtText;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"The connection closed before the answer was complete"_s;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return u"Network error: "_s + qtText;
+    default:
+        return u"Connection failed: "_s + qtText;
+    }
+}
+
+int HttpChatClient::stallTimeoutMs()
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("QUELLOR_AI_STALL_TIMEOUT_MS", &ok);
+    return ok && fromEnvironment > 0 ? fromEnvironment : 120000;
+}
+
+HttpChatClient::HttpChatClient(QString baseUrl, std::optional<QString> apiKey)
+    : m_baseUrl(std::move(baseUrl))
+    , m_apiKey(std::move(apiKey))
+    , m_network(std::make_shared<QNetworkAccessManager>())
+{
+    while (m_baseUrl.endsWith(u'/'))
+        m_baseUrl.chop(1);
+}
+
+QString HttpChatClient::url(const QString& path) const
+{
+    return m_baseUrl + path;
+}
+
+QString HttpChatClient::scrub(const QString& text) const
+{
+    return m_apiKey ? withoutSecret(text, *m_apiKey) : text;
+}
+
+ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& body,
+                                       std::unique_ptr<StreamDecoder> decoder, ChatStream* stream)
+{
+    if (!stream)
+        stream = new ChatStream;
+    QNetworkRequest request{QUrl(url(path))};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setTransferTimeout(stallTimeoutMs());
+    addHeaders(request);
+    QNetworkReply* reply =
+        m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // The reply goes with the stream: deleting the stream aborts the request. The
+    // manager is kept alive by the reply's connections as long as it runs.
+    reply->setParent(stream);
+    auto sharedDecoder = std::shared_ptr<StreamDecoder>(std::move(decoder));
+    auto errorBody = std::make_shared<QByteArray>();
+    const auto network = m_network;
+    QObject::connect(reply, &QNetworkReply::readyRead, stream, [=] {
+        const int status = httpStatus(reply);
+        if (status >= 200 && status < 300) {
+            sharedDecoder->feed(reply->readAll(), *stream);
+            if (stream->isEnded())
+                reply->abort(); // finished or failed: nothing more to read
+        } else if (errorBody->size() < kMaxErrorBody) {
+            errorBody->append(reply->read(kMaxErrorBody - errorBody->size()));
+        } else {
+            reply->readAll();
+        }
+    });
+    // No `this` below: the stream may outlive the client.
+    const std::optional<QString> key = m_apiKey;
+    const auto scrubbed = [key](const QString& text) {
+        return key ? withoutSecret(text, *key) : text;
+    };
+    QObject::connect(reply, &QNetworkReply::finished, stream, [=] {
+        Q_UNUSED(network);
+        if (stream->isEnded())
+            return;
+        const int status = httpStatus(reply);
+        if (status != 0 && (status < 200 || status >= 300)) {
+            errorBody->append(reply->read(kMaxErrorBody));
+            stream->fail(scrubbed(httpErrorText(status, *errorBody)));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            stream->fail(scrubbed(networkFailureText(reply->error(), reply->errorString())));
+            return;
+        }
+        sharedDecoder->feed(reply->readAll(), *stream);
+        if (!stream->isEnded())
+            sharedDecoder->end(*stream);
+    });
+    return stream;
+}
+
+QFuture<QJsonDocument> HttpChatClient::getJson(const QString& pathAndQuery)
+{
+    auto promise = std::make_shared<QPromise<QJsonDocument>>();
+    promise->start();
+    QNetworkRequest request{QUrl(url(pathAndQuery))};
+    request.setTransferTimeout(stallTimeoutMs());
+    addHeaders(request);
+    QNetworkReply* reply = m_network->get(request);
+    const auto network = m_network;
+    const std::optional<QString> key = m_apiKey;
+    const auto scrub = [key](const QString& text) {
+        return key ? withoutSecret(text, *key) : text;
+    };
+    QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
+        Q_UNUSED(network);
+        reply->deleteLater();
+        const int status = httpStatus(reply);
+        const QByteArray body = reply->readAll();
+        if (status != 0 && (status < 200 || status >= 300)) {
+            promise->setException(ChatError(scrub(httpErrorText(status, body))));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            promise->setException(
+                ChatError(scrub(networkFailureText(reply->error(), reply->errorString()))));
+        } else {
+            QJsonParseError parseError{};
+            const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+            if (parseError.error != QJsonParseError::NoError)
+                promise->setException(
+                    ChatError(u"The model listing is not valid JSON: "_s + providerMessage(body)));
+            else
+                promise->addResult(document);
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<QList<QJsonDocument>> HttpChatClient::getPages(const QString& firstPath, NextPage next)
+{
+    auto promise = std::make_shared<QPromise<QList<QJsonDocument>>>();
+    promise->start();
+    fetchPage(firstPath, std::move(next), promise, {});
+    return promise->future();
+}
+
+void HttpChatClient::fetchPage(const QString& path, NextPage next,
+                               std::shared_ptr<QPromise<QList<QJsonDocument>>> promise,
+                               QList<QJsonDocument> pages)
+{
+    constexpr int kMaxPages = 50;
+    const std::weak_ptr<int> alive = m_alive;
+    getJson(path)
+        .then([this, alive, next, promise, pages](const QJsonDocument& document) mutable {
+            pages.append(document);
+            const std::optional<QString> following = next(document);
+            if (following && pages.size() < kMaxPages && !alive.expired()) {
+                fetchPage(*following, next, promise, pages);
+                return;
+            }
+            promise->addResult(pages);
+            promise->finish();
+        })
+        .onFailed([promise](const ChatError& error) {
+            promise->setException(error);
+            promise->finish();
+        });
+}

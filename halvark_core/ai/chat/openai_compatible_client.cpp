@@ -1,0 +1,169 @@
+#include "halvark_core/ai/chat/openai_compatible_client.h"
+
+#include "halvark_core/ai/chat/json_fields.h"
+#include "halvark_core/ai/chat/provider_error.h"
+#include "halvark_core/ai/chat/sse_stream_decoder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class OpenAiDecoder : public SseStreamDecoder {
+public:
+    explicit OpenAiDecoder(bool addReasoning)
+        : m_addReasoning(addReasoning)
+    {
+    }
+
+protected:
+    // Some servers close without [DONE]; an answer that said why it stopped is whole.
+    void atEnd(ChatStream& stream) override
+    {
+        if (m_sawFinish)
+            stream.finish();
+        else
+            stream.fail(truncatedText());
+    }
+
+private:
+    void handle(const SseParser::Event& event, ChatStream& stream) override
+    {
+        const QByteArray& data = event.data;
+        if (data.trimmed() == "[DONE]") {
+            stream.finish();
+            return;
+        }
+        const std::optional<QJsonObject> chunk = json_fields::objectOf(data);
+        if (!chunk) {
+            stream.fail(u"The provider sent data that is not JSON: "_s + providerMessage(data));
+            return;
+        }
+        if (chunk->contains(u"error")) {
+            stream.fail(providerMessage(data));
+            return;
+        }
+        const QJsonArray choices = chunk->value(u"choices").toArray();
+        if (!choices.isEmpty()) {
+            const QJsonObject choice = choices.first().toObject();
+            const QJsonValue content = json_fields::object(choice, u"delta").value(u"content");
+            if (content.isString())
+                stream.emitDelta(content.toString());
+            if (!choice.value(u"finish_reason").isNull() &&
+                !choice.value(u"finish_reason").isUndefined())
+                m_sawFinish = true;
+        }
+        const QJsonValue usage = chunk->value(u"usage");
+        if (usage.isObject()) {
+            const QJsonObject u = usage.toObject();
+            qint64 output = json_fields::integer(u, u"completion_tokens");
+            if (m_addReasoning)
+                output += json_fields::integer(json_fields::object(u, u"completion_tokens_details"),
+                                               u"reasoning_tokens");
+            stream.reportUsage({json_fields::integer(u, u"prompt_tokens"), output});
+            m_sawUsage = true;
+        } else if (!m_sawUsage && chunk->value(u"timings").isObject()) {
+            // Older llama.cpp servers report counts only in their timings.
+            const QJsonObject t = json_fields::object(*chunk, u"timings");
+            stream.reportUsage(
+                {json_fields::integer(t, u"prompt_n") + json_fields::integer(t, u"cache_n"),
+                 json_fields::integer(t, u"predicted_n")});
+        }
+    }
+
+    bool m_addReasoning;
+    bool m_sawFinish = false;
+    bool m_sawUsage = false;
+};
+
+// Kinds from the listing's declared output, else from the id (OpenAI lists no kinds).
+QSet<QString> kindsOf(const QJsonObject& entry)
+{
+    const QJsonArray outputs =
+        json_fields::object(entry, u"architecture").value(u"output_modalities").toArray();
+    if (!outputs.isEmpty()) {
+        QSet<QString> kinds;
+        for (const QJsonValue& output : outputs) {
+            if (output.toString() == u"text")
+                kinds.insert(u"chat"_s);
+            else if (output.toString() == u"image")
+                kinds.insert(u"image"_s);
+            else
+                kinds.insert(u"media"_s);
+        }
+        return kinds;
+    }
+    const QString id = entry.value(u"id").toString().toLower();
+    if (id.contains(u"embed"))
+        return {u"embedding"_s};
+    for (const char16_t* word : {u"whisper", u"tts", u"transcribe", u"moderation", u"realtime",
+                                 u"audio", u"sora", u"video"}) {
+        if (id.contains(QStringView(word)))
+            return {u"media"_s};
+    }
+    // Legacy completion models and tool-only models answer no chat request.
+    for (const char16_t* word : {u"davinci", u"babbage", u"computer-use"}) {
+        if (id.contains(QStringView(word)))
+            return {};
+    }
+    for (const char16_t* word : {u"dall-e", u"gpt-image", u"chatgpt-image", u"imagine"}) {
+        if (id.contains(QStringView(word)))
+            return {u"image"_s};
+    }
+    return {u"chat"_s};
+}
+
+} // namespace
+
+OpenAiCompatibleClient::OpenAiCompatibleClient(QString baseUrl, std::optional<QString> apiKey,
+                                               Options options)
+    : HttpChatClient(std::move(baseUrl), std::move(apiKey))
+    , m_options(std::move(options))
+{
+}
+
+void OpenAiCompatibleClient::addHeaders(QNetworkRequest& request) const
+{
+    // No header at all without a key: local servers reject a malformed one.
+    if (m_apiKey && !m_apiKey->trimmed().isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_apiKey->toUtf8());
+    if (m_options.name == u"openrouter") {
+        request.setRawHeader("HTTP-Referer", "https://quellor.app");
+        request.setRawHeader("X-Title", "Quellor Text");
+    }
+}
+
+ChatStream* OpenAiCompatibleClient::streamChat(const ChatRequest& request)
+{
+    QJsonArray messages;
+    if (request.systemPrompt)
+        messages.append(
+            QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, *request.systemPrompt}});
+    messages.append(QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, request.userText}});
+    const QJsonObject body{{u"model"_s, request.model},
+                           {u"messages"_s, messages},
+                           {u"stream"_s, true},
+                           {u"stream_options"_s, QJsonObject{{u"include_usage"_s, true}}}};
+    return postStream(u"/chat/completions"_s, body,
+                      std::make_unique<OpenAiDecoder>(m_options.addReasoningTokens));
+}
+
+QFuture<QList<ListedModel>> OpenAiCompatibleClient::listModels()
+{
+    // OpenRouter lists text models only unless asked for every output kind.
+    const QString path =
+        m_options.name == u"openrouter" ? u"/models?output_modalities=all"_s : u"/models"_s;
+    return getJson(path).then([](const QJsonDocument& document) {
+        QList<ListedModel> models;
+        for (const QJsonValue& value : document.object().value(u"data").toArray()) {
+            const QJsonObject entry = value.toObject();
+            const QString id = entry.value(u"id").toString();
+            if (id.isEmpty())
+                continue;
+            const QJsonValue name = entry.value(u"name");
+            models.append({id, kindsOf(entry),
+                           name.isString() ? std::optional<QString>(name.toString()) : std::nullopt,
+                           entry});
+        }
+        return models;
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QException>
+#include <QString>
+
+// What a provider said went wrong: its own message from an error body or event, in any
+// of the shapes providers use ({"error": {"message"}}, {"error": "text"}, [{"error"}],
+// {"message"}); the body's start when it is not JSON. Never the request or its headers.
+QString providerMessage(const QByteArray& body);
+
+// "401: invalid x-api-key" — the status first, so that classifying the error by its text
+// works whatever words the provider chose.
+QString httpErrorText(int status, const QByteArray& body);
+
+// The text with every occurrence of `secret` replaced, so a provider that echoes the key
+// cannot put it into an error shown or logged.
+QString withoutSecret(QString text, const QString& secret);
+
+// A chat request or a model listing failed; the text is what the user sees.
+class ChatError : public QException {
+public:
+    explicit ChatError(QString text)
+        : m_text(std::move(text))
+        , m_what(m_text.toUtf8())
+    {
+    }
+    const QString& text() const { return m_text; }
+    void raise() const override { throw *this; }
+    ChatError* clone() const override { return new ChatError(*this); }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_what;
+};

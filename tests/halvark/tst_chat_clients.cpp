@@ -1,0 +1,562 @@
+#include "halvark_core/ai/chat/anthropic_client.h"
+#include "halvark_core/ai/chat/gemini_client.h"
+#include "halvark_core/ai/chat/ollama_client.h"
+#include "halvark_core/ai/chat/openai_compatible_client.h"
+#include "halvark_core/ai/chat/provider_error.h"
+#include "halvark_core/ai/chat/sse_parser.h"
+#include "tests/support/fake_provider.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Protocol = FakeProvider::Protocol;
+
+Q_DECLARE_METATYPE(FakeProvider::Answer)
+
+namespace {
+
+const QString kKey = u"sk-test-0123456789abcdef"_s;
+
+struct Outcome {
+    QString text;
+    int deltas = 0;
+    std::optional<ChatUsage> usage;
+    std::optional<QString> error;
+    bool finished = false;
+};
+
+// Runs the stream to its end on the event loop (the fake server shares it).
+Outcome collect(ChatStream* stream, int timeoutMs = 15000)
+{
+    Outcome outcome;
+    QObject::connect(stream, &ChatStream::delta, [&](const QString& piece) {
+        outcome.text += piece;
+        ++outcome.deltas;
+    });
+    QObject::connect(stream, &ChatStream::finished, [&] { outcome.finished = true; });
+    QObject::connect(stream, &ChatStream::failed,
+                     [&](const QString& message) { outcome.error = message; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!stream->isEnded() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    outcome.usage = stream->usage();
+    delete stream;
+    return outcome;
+}
+
+std::unique_ptr<ChatClient> clientFor(Protocol protocol, const QString& baseUrl,
+                                      std::optional<QString> key = kKey, bool xai = false)
+{
+    switch (protocol) {
+    case Protocol::openAi:
+        return std::make_unique<OpenAiCompatibleClient>(
+            baseUrl, key, OpenAiCompatibleClient::Options{xai ? u"xai"_s : u"openai"_s, xai});
+    case Protocol::anthropic:
+        return std::make_unique<AnthropicClient>(baseUrl, key);
+    case Protocol::gemini:
+        return std::make_unique<GeminiClient>(baseUrl, key);
+    case Protocol::ollama:
+        return std::make_unique<OllamaClient>(baseUrl);
+    }
+    return nullptr;
+}
+
+const ChatRequest kRequest{u"test-model"_s, u"Be formal."_s, u"hi there"_s};
+
+template <typename T>
+T await(QFuture<T> future)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!future.isFinished() && clock.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return future.result();
+}
+
+void addProtocols()
+{
+    QTest::addColumn<Protocol>("protocol");
+    QTest::newRow("openai") << Protocol::openAi;
+    QTest::newRow("anthropic") << Protocol::anthropic;
+    QTest::newRow("gemini") << Protocol::gemini;
+    QTest::newRow("ollama") << Protocol::ollama;
+}
+
+} // namespace
+
+class TestChatClients : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sseFramingSurvivesEverySplit();
+    void ndjsonLinesSurviveEverySplit();
+
+    void streamsAnswersAndUsage_data() { addProtocols(); }
+    void streamsAnswersAndUsage();
+    void countsReasoningAsOutput();
+    void sendsWhatEachProtocolNeeds();
+    void streamsBeforeTheAnswerEnds();
+
+    void rejectedKeysCarryStatusAndMessageButNoKey_data() { addProtocols(); }
+    void rejectedKeysCarryStatusAndMessageButNoKey();
+    void brokenStreamsEndWithAClearError_data();
+    void brokenStreamsEndWithAClearError();
+    void midStreamErrorEvents_data() { addProtocols(); }
+    void midStreamErrorEvents();
+    void networkFailuresNameTheirKind();
+    void aTenMegabyteLine();
+    void deletingTheStreamAbortsTheRequest();
+
+    void listsModelsWithKinds();
+    void anthropicListingPagesAndCaps();
+};
+
+void TestChatClients::sseFramingSurvivesEverySplit()
+{
+    const QByteArray body = ": keep-alive\r\n\r\nevent: a\r\ndata: {\"x\":\"é\"}\r\n\r\n"
+                            "data: one\ndata:two\n\n"
+                            "data: three\r\rdata: [DONE]"; // no final blank line
+    const QList<SseParser::Event> expected{
+        {u"a"_s, "{\"x\":\"é\"}"}, {{}, "one\ntwo"}, {{}, "three"}, {{}, "[DONE]"}};
+    for (qsizetype first = 0; first <= body.size(); ++first) {
+        for (qsizetype second = first; second <= body.size(); second += 7) {
+            SseParser parser;
+            QList<SseParser::Event> events = parser.feed(QByteArrayView(body).first(first));
+            events += parser.feed(QByteArrayView(body).sliced(first, second - first));
+            events += parser.feed(QByteArrayView(body).sliced(second));
+            if (const auto last = parser.finish())
+                events.append(*last);
+            QCOMPARE(events.size(), expected.size());
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QCOMPARE(events[i].name, expected[i].name);
+                QCOMPARE(events[i].data, expected[i].data);
+            }
+        }
+    }
+}
+
+void TestChatClients::ndjsonLinesSurviveEverySplit()
+{
+    const QByteArray body = "{\"a\":1}\r\n\n{\"b\":\"ü\"}\n{\"c\":3}";
+    for (qsizetype split = 0; split <= body.size(); ++split) {
+        LineSplitter lines;
+        QList<QByteArray> out = lines.feed(QByteArrayView(body).first(split));
+        out += lines.feed(QByteArrayView(body).sliced(split));
+        out.append(lines.finish());
+        QCOMPARE(out, (QList<QByteArray>{"{\"a\":1}", "{\"b\":\"ü\"}", "{\"c\":3}"}));
+    }
+}
+
+void TestChatClients::streamsAnswersAndUsage()
+{
+    QFETCH(Protocol, protocol);
+    LoopbackHttpServer server;
+    FakeProvider fake(server, protocol, kKey);
+    // Three-byte pieces cut through multi-byte characters, CR LF pairs and JSON.
+    const QStringList deltas{u"Grüße, "_s, u"wörld 👋"_s, u"\n«done»"_s};
+    fake.answer({deltas, FakeProvider::Usage{17, 10}, 3});
+    auto client = clientFor(protocol, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    QVERIFY2(!outcome.error, qPrintable(outcome.error.value_or(QString())));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.text, deltas.join(QString()));
+    QCOMPARE(outcome.usage, (ChatUsage{17, 10}));
+
+    // No usage reported: none, not zeros.
+    fake.answer({{u"ok"_s}, std::nullopt});
+    const Outcome bare = collect(client->streamChat(kRequest));
+    QVERIFY(bare.finished);
+    QCOMPARE(bare.text, u"ok"_s);
+    if (protocol == Protocol::openAi)
+        QVERIFY(!bare.usage);
+}
+
+void TestChatClients::countsReasoningAsOutput()
+{
+    LoopbackHttpServer server;
+    FakeProvider xai(server, Protocol::openAi, kKey);
+    xai.answer({{u"1"_s}, FakeProvider::Usage{12, 1, 290}});
+    auto client = clientFor(Protocol::openAi, xai.baseUrl(), kKey, true);
+    QCOMPARE(collect(client->streamChat(kRequest)).usage, (ChatUsage{12, 291}));
+    // OpenAI already counts reasoning inside completion_tokens.
+    auto openAi = clientFor(Protocol::openAi, xai.baseUrl());
+    QCOMPARE(collect(openAi->streamChat(kRequest)).usage, (ChatUsage{12, 1}));
+
+    LoopbackHttpServer geminiServer;
+    FakeProvider gemini(geminiServer, Protocol::gemini, kKey);
+    gemini.answer({{u"low"_s, u"!"_s}, FakeProvider::Usage{20, 253, 260}});
+    auto geminiClient = clientFor(Protocol::gemini, gemini.baseUrl());
+    QCOMPARE(collect(geminiClient->streamChat(kRequest)).usage, (ChatUsage{20, 513}));
+}
+
+void TestChatClients::sendsWhatEachProtocolNeeds()
+{
+    LoopbackHttpServer server;
+    FakeProvider openAi(server, Protocol::openAi);
+    openAi.answer({{u"x"_s}});
+    auto client = clientFor(Protocol::openAi, openAi.baseUrl(), std::nullopt);
+    QVERIFY(collect(client->streamChat({u"m"_s, std::nullopt, u"text"_s})).finished);
+    QJsonObject body = openAi.lastChatBody();
+    QCOMPARE(body.value(u"stream_options"_s).toObject().value(u"include_usage"_s),
+             QJsonValue(true));
+    const QJsonArray messages = body.value(u"messages"_s).toArray();
+    QCOMPARE(messages.size(), 1); // no system prompt, no system message
+    QCOMPARE(messages[0].toObject().value(u"content"_s).toString(), u"text"_s);
+    QVERIFY(openAi.lastChatHeader("authorization").isEmpty()); // no key, no header
+
+    LoopbackHttpServer anthropicServer;
+    FakeProvider anthropic(anthropicServer, Protocol::anthropic, kKey);
+    anthropic.answer({{u"x"_s}});
+    anthropic.listing(
+        R"({"data":[{"id":"test-model","display_name":"T","max_tokens":64000}],"has_more":false})");
+    auto claude = clientFor(Protocol::anthropic, anthropic.baseUrl());
+    QVERIFY(collect(claude->streamChat(kRequest)).finished);
+    body = anthropic.lastChatBody();
+    QCOMPARE(body.value(u"system"_s).toString(), u"Be formal."_s);
+    QCOMPARE(body.value(u"max_tokens"_s).toInt(), 64000);
+    QCOMPARE(anthropic.lastChatHeader("anthropic-version"), "2023-06-01");
+
+    LoopbackHttpServer geminiServer;
+    FakeProvider gemini(geminiServer, Protocol::gemini, kKey);
+    gemini.answer({{u"x"_s}});
+    auto geminiClient = clientFor(Protocol::gemini, gemini.baseUrl());
+    QVERIFY(collect(geminiClient->streamChat(kRequest)).finished);
+    const QList<LoopbackHttpServer::Request>& requests = geminiServer.requests();
+    QVERIFY(requests.back().path.endsWith("?alt=sse"));
+    QVERIFY(!requests.back().path.contains("key=")); // the key travels in a header only
+    QCOMPARE(gemini.lastChatHeader("x-goog-api-key"), kKey.toUtf8());
+    QCOMPARE(gemini.lastChatBody()
+                 .value(u"systemInstruction"_s)
+                 .toObject()
+                 .value(u"parts"_s)
+                 .toArray()[0]
+                 .toObject()
+                 .value(u"text"_s)
+                 .toString(),
+             u"Be formal."_s);
+}
+
+void TestChatClients::streamsBeforeTheAnswerEnds()
+{
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    const QByteArray body =
+        FakeProvider::wireBody(Protocol::openAi, {u"first"_s, u" second"_s}, {});
+    const qsizetype cut = body.indexOf("second") - 40;
+    fake.answer({{}, {}, 0, 0, FakeProvider::Ending::complete, body});
+    // Two pieces a second apart: the first delta must arrive while the second waits.
+    server.route("POST", "/v1/chat/completions", [&](const auto&) {
+        return LoopbackHttpServer::Response{200,
+                                            {{"content-type", "text/event-stream"}},
+                                            {body.left(cut), body.mid(cut)},
+                                            1000,
+                                            true};
+    });
+    auto client = clientFor(Protocol::openAi, fake.baseUrl());
+    ChatStream* stream = client->streamChat(kRequest);
+    QString seen;
+    connect(stream, &ChatStream::delta, this, [&](const QString& piece) { seen += piece; });
+    QTRY_COMPARE_WITH_TIMEOUT(seen, u"first"_s, 900);
+    QVERIFY(!stream->isEnded());
+    QCOMPARE(collect(stream).text, u" second"_s);
+}
+
+void TestChatClients::rejectedKeysCarryStatusAndMessageButNoKey()
+{
+    QFETCH(Protocol, protocol);
+    if (protocol == Protocol::ollama)
+        QSKIP("Ollama takes no key");
+    LoopbackHttpServer server;
+    FakeProvider fake(server, protocol, u"the-right-key"_s);
+    fake.answer({{u"never"_s}});
+    fake.listing("{}");
+    auto client = clientFor(protocol, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    QVERIFY(outcome.error);
+    const QString expected =
+        protocol == Protocol::gemini ? u"400: API key not valid. Please pass a valid API key."_s
+        : protocol == Protocol::anthropic ? u"401: invalid x-api-key"_s
+                                          : u"401: Incorrect API key provided: [API key]."_s;
+    QCOMPARE(*outcome.error, expected);
+    QVERIFY(!outcome.error->contains(kKey));
+    QCOMPARE(outcome.text, QString());
+
+    try {
+        await(client->listModels());
+        QFAIL("the listing should fail");
+    } catch (const ChatError& error) {
+        QCOMPARE(error.text(), expected);
+    }
+}
+
+void TestChatClients::brokenStreamsEndWithAClearError_data()
+{
+    QTest::addColumn<Protocol>("protocol");
+    QTest::addColumn<FakeProvider::Answer>("answer");
+    QTest::addColumn<QString>("error");
+    using A = FakeProvider::Answer;
+    using E = FakeProvider::Ending;
+    const QString truncated = u"The connection closed before the answer was complete"_s;
+    const std::pair<const char*, Protocol> protocols[] = {{"openai", Protocol::openAi},
+                                                          {"anthropic", Protocol::anthropic},
+                                                          {"gemini", Protocol::gemini},
+                                                          {"ollama", Protocol::ollama}};
+    for (const auto& [name, protocol] : protocols) {
+        QTest::addRow("%s closed early", name)
+            << protocol << A{{u"partial"_s}, {}, 5, 0, E::closedEarly} << truncated;
+        QTest::addRow("%s dropped", name)
+            << protocol << A{{u"partial"_s}, {}, 5, 0, E::dropped} << truncated;
+        QTest::addRow("%s html page", name)
+            << protocol
+            << A{{},  {},         0, 0, E::complete, "<html><body>Bad gateway</body></html>",
+                 502, "text/html"}
+            << u"502: the server answered with an HTML page instead of JSON"_s;
+        QTest::addRow("%s plain text error", name)
+            << protocol << A{{}, {}, 0, 0, E::complete, "upstream exploded\n", 500, "text/plain"}
+            << u"500: upstream exploded"_s;
+        QTest::addRow("%s empty error", name)
+            << protocol << A{{}, {}, 0, 0, E::complete, "", 503} << u"503: no details"_s;
+    }
+    QTest::newRow("openai malformed data")
+        << Protocol::openAi << A{{}, {}, 4, 0, E::complete, "data: {\"choices\":[{\"delta\":\n\n"}
+        << u"The provider sent data that is not JSON: {\"choices\":[{\"delta\":"_s;
+    QTest::newRow("anthropic malformed data")
+        << Protocol::anthropic
+        << A{{}, {}, 0, 0, E::complete, "event: content_block_delta\ndata: {oops\n\n"}
+        << u"The provider sent data that is not JSON: {oops"_s;
+    QTest::newRow("gemini malformed data")
+        << Protocol::gemini << A{{}, {}, 0, 0, E::complete, "data: [1,\n\n"}
+        << u"The provider sent data that is not JSON: [1,"_s;
+    QTest::newRow("ollama malformed line")
+        << Protocol::ollama
+        << A{{}, {}, 0, 0, E::complete, "{\"message\":{\"content\":\"a\"}}\nnot json\n"}
+        << u"The provider sent data that is not JSON: not json"_s;
+    QTest::newRow("openai 200 with a JSON body, not a stream")
+        << Protocol::openAi
+        << A{{}, {}, 0, 0, E::complete, "{\"ok\":true}", 200, "application/json"} << truncated;
+}
+
+void TestChatClients::brokenStreamsEndWithAClearError()
+{
+    QFETCH(Protocol, protocol);
+    QFETCH(FakeProvider::Answer, answer);
+    QFETCH(QString, error);
+    LoopbackHttpServer server;
+    FakeProvider fake(server, protocol, kKey);
+    fake.answer(answer);
+    auto client = clientFor(protocol, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    QVERIFY(!outcome.finished);
+    QVERIFY(outcome.error);
+    // A reset connection may be noticed as a closed one or as a network error.
+    if (answer.ending == FakeProvider::Ending::dropped && outcome.error != error)
+        QVERIFY2(outcome.error->startsWith(u"The connection closed"_s) ||
+                     outcome.error->startsWith(u"Network error"_s),
+                 qPrintable(*outcome.error));
+    else
+        QCOMPARE(*outcome.error, error);
+}
+
+void TestChatClients::midStreamErrorEvents()
+{
+    QFETCH(Protocol, protocol);
+    QByteArray body = FakeProvider::wireBody(protocol, {u"Hel"_s}, {}, false);
+    QString expected;
+    switch (protocol) {
+    case Protocol::openAi:
+        body += "data: {\"error\":{\"message\":\"The server had an error while processing your "
+                "request. Sorry about that!\",\"type\":\"server_error\"}}\n\n";
+        expected = u"The server had an error while processing your request. Sorry about that!"_s;
+        break;
+    case Protocol::anthropic:
+        body += "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\","
+                "\"message\":\"Overloaded\"}}\n\n";
+        expected = u"Overloaded"_s;
+        break;
+    case Protocol::gemini:
+        body += "data: {\"error\":{\"code\":500,\"message\":\"Internal error encountered.\"}}\n\n";
+        expected = u"Internal error encountered."_s;
+        break;
+    case Protocol::ollama:
+        body += "{\"error\":\"an error was encountered while running the model\"}\n";
+        expected = u"an error was encountered while running the model"_s;
+        break;
+    }
+    LoopbackHttpServer server;
+    FakeProvider fake(server, protocol);
+    fake.answer({{}, {}, 7, 0, FakeProvider::Ending::complete, body});
+    auto client = clientFor(protocol, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    QCOMPARE(outcome.text, u"Hel"_s);
+    QCOMPARE(outcome.error, expected);
+}
+
+void TestChatClients::networkFailuresNameTheirKind()
+{
+    // A port with nobody listening.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    auto refused = clientFor(Protocol::openAi, u"http://127.0.0.1:%1/v1"_s.arg(closedPort));
+    const Outcome refusedOutcome = collect(refused->streamChat(kRequest));
+    QVERIFY(refusedOutcome.error);
+    QVERIFY2(refusedOutcome.error->startsWith(u"Connection refused"_s),
+             qPrintable(*refusedOutcome.error));
+
+    // TLS spoken to a server that answers in plain HTTP.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    connect(&plain, &QTcpServer::newConnection, this, [&plain] {
+        QTcpSocket* socket = plain.nextPendingConnection();
+        socket->write("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    auto tls = clientFor(Protocol::openAi, u"https://127.0.0.1:%1/v1"_s.arg(plain.serverPort()));
+    const Outcome tlsOutcome = collect(tls->streamChat(kRequest));
+    QVERIFY(tlsOutcome.error);
+    QVERIFY2(tlsOutcome.error->contains(u"TLS"_s), qPrintable(*tlsOutcome.error));
+
+    // A server that stops sending mid-answer and keeps the connection open.
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    qputenv("QUELLOR_AI_STALL_TIMEOUT_MS", "600");
+    fake.answer({{u"Hel"_s, u"lo"_s}, {}, 0, 0, FakeProvider::Ending::stalled});
+    auto stalled = clientFor(Protocol::openAi, fake.baseUrl());
+    const Outcome stalledOutcome = collect(stalled->streamChat(kRequest));
+    qunsetenv("QUELLOR_AI_STALL_TIMEOUT_MS");
+    QCOMPARE(stalledOutcome.text, u"Hello"_s);
+    QCOMPARE(stalledOutcome.error, u"The connection timed out: no data arrived in time"_s);
+}
+
+void TestChatClients::aTenMegabyteLine()
+{
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    const QString huge(10 * 1024 * 1024, u'x');
+    fake.answer({{huge}, FakeProvider::Usage{1, 2}, 64 * 1024});
+    auto client = clientFor(Protocol::openAi, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest), 60000);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.text.size(), huge.size());
+
+    // The same line that never ends is garbage, reported as such.
+    fake.answer({{},
+                 {},
+                 64 * 1024,
+                 0,
+                 FakeProvider::Ending::complete,
+                 "data: " + QByteArray(10 * 1024 * 1024, 'y')});
+    const Outcome garbage = collect(client->streamChat(kRequest), 60000);
+    QVERIFY(garbage.error);
+    QVERIFY(garbage.error->startsWith(u"The provider sent data that is not JSON: yyy"_s));
+    QVERIFY(garbage.error->size() < 400);
+}
+
+void TestChatClients::deletingTheStreamAbortsTheRequest()
+{
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::anthropic);
+    fake.answer({{u"a"_s, u"b"_s, u"c"_s}, FakeProvider::Usage{1, 1}, 40, 50});
+    auto client = clientFor(Protocol::anthropic, fake.baseUrl());
+    QPointer<ChatStream> stream = client->streamChat(kRequest);
+    QTRY_COMPARE(fake.chatRequestCount(), 1);
+    delete stream.data();
+    client.reset();
+    QTest::qWait(300); // pending pieces and the listing's completion find nothing to touch
+    QVERIFY(stream.isNull());
+}
+
+void TestChatClients::listsModelsWithKinds()
+{
+    struct Case {
+        Protocol protocol;
+        QByteArray listing;
+        QList<std::tuple<QString, QSet<QString>, std::optional<QString>>> expected;
+    };
+    const QList<Case> cases{
+        {Protocol::openAi,
+         R"({"object":"list","data":[{"id":"gpt-4.1-mini","object":"model"},
+            {"id":"text-embedding-3-small"},{"id":"dall-e-3"},{"id":"whisper-1"},
+            {"id":"openai/gpt-4","name":"GPT-4","architecture":{"output_modalities":["text"]},
+             "pricing":{"prompt":"0.00003","completion":"0.00006"}},{"id":""}]})",
+         {{u"gpt-4.1-mini"_s, {u"chat"_s}, {}},
+          {u"text-embedding-3-small"_s, {u"embedding"_s}, {}},
+          {u"dall-e-3"_s, {u"image"_s}, {}},
+          {u"whisper-1"_s, {u"media"_s}, {}},
+          {u"openai/gpt-4"_s, {u"chat"_s}, u"GPT-4"_s}}},
+        {Protocol::gemini,
+         R"({"models":[{"name":"models/gemini-2.5-flash","displayName":"Gemini 2.5 Flash",
+            "supportedGenerationMethods":["generateContent","countTokens"]},
+            {"name":"models/gemini-2.5-flash-image","supportedGenerationMethods":["generateContent"]},
+            {"name":"models/text-embedding-004","supportedGenerationMethods":["embedContent"]}]})",
+         {{u"models/gemini-2.5-flash"_s, {u"chat"_s}, u"Gemini 2.5 Flash"_s},
+          {u"models/gemini-2.5-flash-image"_s, {u"image"_s}, {}},
+          {u"models/text-embedding-004"_s, {u"embedding"_s}, {}}}},
+        {Protocol::ollama,
+         R"({"models":[{"name":"llama3.2:latest","details":{}},
+            {"name":"nomic-embed-text","capabilities":["embedding"]}]})",
+         {{u"llama3.2:latest"_s, {u"chat"_s}, {}}, {u"nomic-embed-text"_s, {u"embedding"_s}, {}}}},
+    };
+    for (const Case& c : cases) {
+        LoopbackHttpServer server;
+        FakeProvider fake(server, c.protocol, kKey);
+        fake.listing(c.listing);
+        auto client = clientFor(c.protocol, fake.baseUrl());
+        const QList<ListedModel> models = await(client->listModels());
+        QCOMPARE(models.size(), c.expected.size());
+        for (qsizetype i = 0; i < models.size(); ++i) {
+            QCOMPARE(models[i].id, std::get<0>(c.expected[i]));
+            QCOMPARE(models[i].kinds, std::get<1>(c.expected[i]));
+            QCOMPARE(models[i].displayName, std::get<2>(c.expected[i]));
+        }
+    }
+
+    // A listing that is not JSON fails with a readable error.
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    fake.listing("<html>proxy login</html>");
+    auto client = clientFor(Protocol::openAi, fake.baseUrl());
+    try {
+        await(client->listModels());
+        QFAIL("the listing should fail");
+    } catch (const ChatError& error) {
+        QCOMPARE(
+            error.text(),
+            u"The model listing is not valid JSON: the server answered with an HTML page instead of JSON"_s);
+    }
+}
+
+void TestChatClients::anthropicListingPagesAndCaps()
+{
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::anthropic, kKey);
+    server.route("GET", "/v1/models", [](const LoopbackHttpServer::Request& request) {
+        const bool second = request.path.contains("after_id=claude-b");
+        const QByteArray body =
+            second ? R"({"data":[{"id":"claude-c","display_name":"C"}],"has_more":false})"
+                   : R"({"data":[{"id":"claude-a","display_name":"A","max_tokens":32000},
+                        {"id":"claude-b","display_name":"B"}],"has_more":true,"last_id":"claude-b"})";
+        return LoopbackHttpServer::Response{200, {{"content-type", "application/json"}}, {body}};
+    });
+    auto client = clientFor(Protocol::anthropic, fake.baseUrl());
+    const QList<ListedModel> models = await(client->listModels());
+    QCOMPARE(models.size(), 3);
+    QCOMPARE(models[2].id, u"claude-c"_s);
+
+    // A model the listing gives no cap for gets the safe fallback.
+    fake.answer({{u"x"_s}});
+    QVERIFY(collect(client->streamChat({u"claude-c"_s, {}, u"t"_s})).finished);
+    QCOMPARE(fake.lastChatBody().value(u"max_tokens"_s).toInt(),
+             AnthropicClient::kFallbackMaxTokens);
+    QVERIFY(!fake.lastChatBody().contains(u"system"_s));
+}
+
+QTEST_GUILESS_MAIN(TestChatClients)
+#include "tst_chat_clients.moc"
