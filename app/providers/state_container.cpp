@@ -2,8 +2,10 @@
 
 #include "app/core/database/app_database.h"
 #include "app/core/settings/preferences_store.h"
+#include "app/providers/ai_transform_path.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
+#include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
 #include "app/providers/recent_history_notifier.h"
 #include "app/providers/simple_holders.h"
@@ -11,6 +13,12 @@
 #include "app/providers/transform_list_holders.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
+#include "halvark_core/ai/agent/ai_agent.h"
+#include "halvark_core/ai/discovery/model_discovery_service.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/api_keys/secret_service_key_store.h"
+#include "halvark_core/usage/database_usage_recorder.h"
 
 namespace {
 
@@ -29,8 +37,12 @@ StateContainer::StateContainer(QObject* parent)
 {
 }
 
-// Members go in reverse declaration order: each holder before what it depends on.
-StateContainer::~StateContainer() = default;
+// Runs still being read to their end go first: they use the recorder and the catalogue.
+// Members then go in reverse declaration order: each holder before what it depends on.
+StateContainer::~StateContainer()
+{
+    qDeleteAll(findChildren<AiAgent*>(Qt::FindDirectChildrenOnly));
+}
 
 void StateContainer::overridePreferencesStore(PreferencesStore* store)
 {
@@ -45,6 +57,21 @@ void StateContainer::overrideDatabaseDirectory(const QString& directory)
 void StateContainer::overrideLocale(const QLocale& locale)
 {
     m_locale = locale;
+}
+
+void StateContainer::overridePricingCatalog(PricingCatalog* catalog)
+{
+    m_pricingCatalog = catalog;
+}
+
+void StateContainer::overridePricingCatalogSource(PricingCatalogSource* source)
+{
+    m_pricingSource = source;
+}
+
+void StateContainer::overrideApiKeyStore(std::unique_ptr<ApiKeyStore> store)
+{
+    m_apiKeyStore = std::move(store);
 }
 
 PreferencesStore& StateContainer::preferencesStoreProvider()
@@ -108,7 +135,10 @@ const TransformRegistry& StateContainer::transformRegistryProvider()
 
 TransformExecutor& StateContainer::transformExecutorProvider()
 {
-    return once(m_executor, [] { return std::make_unique<TransformExecutor>(); });
+    return once(m_executor, [this] {
+        m_aiPath = std::make_unique<AiTransformPath>(*this);
+        return std::make_unique<TransformExecutor>(m_aiPath.get());
+    });
 }
 
 AllTransformsHolder& StateContainer::allTransformsProvider()
@@ -162,4 +192,46 @@ RecentHistoryNotifier& StateContainer::recentHistoryProvider()
 {
     return once(m_recentHistory,
                 [this] { return std::make_unique<RecentHistoryNotifier>(historyDaoProvider()); });
+}
+
+ModelConfigNotifier& StateContainer::modelConfigProvider()
+{
+    return once(m_modelConfig, [this] {
+        return std::make_unique<ModelConfigNotifier>(preferencesStoreProvider());
+    });
+}
+
+ApiKeyStore& StateContainer::apiKeyStoreProvider()
+{
+    return once(m_apiKeyStore, [] { return std::make_unique<SecretServiceKeyStore>(); });
+}
+
+UsageRecorder& StateContainer::usageRecorderProvider()
+{
+    return once(m_usageRecorder, [this]() -> std::unique_ptr<UsageRecorder> {
+        return std::make_unique<DatabaseUsageRecorder>(databaseProvider().usage());
+    });
+}
+
+PricingCatalog& StateContainer::pricingCatalogProvider()
+{
+    if (!m_pricingCatalog) {
+        throw StateError("pricingCatalogProvider must be overridden in main() with the "
+                         "bundle-loaded PricingCatalog instance.");
+    }
+    return *m_pricingCatalog;
+}
+
+PricingCatalogSource& StateContainer::pricingCatalogSourceProvider()
+{
+    if (!m_pricingSource) {
+        throw StateError("pricingCatalogSourceProvider must be overridden in main() with the "
+                         "PricingCatalogSource wired to the shared catalog.");
+    }
+    return *m_pricingSource;
+}
+
+ModelDiscoveryService& StateContainer::modelDiscoveryServiceProvider()
+{
+    return once(m_discovery, [] { return std::make_unique<ModelDiscoveryService>(); });
 }

@@ -8,7 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
+class AiTransformPath;
 class AllTransformsHolder;
+class ApiKeyStore;
 class AppDatabase;
 class AppModeNotifier;
 class AppSettingsNotifier;
@@ -16,9 +18,13 @@ class CustomPresetsNotifier;
 class ExpandedGroupsNotifier;
 class FilteredTransformsHolder;
 class HistoryDao;
+class ModelConfigNotifier;
+class ModelDiscoveryService;
 class PaletteTransformsHolder;
 class PinnedTransformsNotifier;
 class PreferencesStore;
+class PricingCatalog;
+class PricingCatalogSource;
 class RecentHistoryNotifier;
 class SearchQueryNotifier;
 class SelectedTransformIdNotifier;
@@ -26,6 +32,7 @@ class ThemeSettingsNotifier;
 class TransformExecutor;
 class TransformHotkeysNotifier;
 class TransformRegistry;
+class UsageRecorder;
 
 // A holder was read that start-up must supply first: a programming error.
 class StateError : public std::logic_error {
@@ -50,6 +57,11 @@ public:
     void overrideDatabaseDirectory(const QString& directory);
     // The locale that seeds the translation languages; the system's unless set.
     void overrideLocale(const QLocale& locale);
+    // Start-up hands over the loaded pricing catalogue and its source (not owned).
+    void overridePricingCatalog(PricingCatalog* catalog);
+    void overridePricingCatalogSource(PricingCatalogSource* source);
+    // The Secret Service store unless another secure store is given before first use.
+    void overrideApiKeyStore(std::unique_ptr<ApiKeyStore> store);
 
     PreferencesStore& preferencesStoreProvider();
     AppSettingsNotifier& appSettingsProvider();
@@ -69,14 +81,24 @@ public:
     AppDatabase& databaseProvider();
     HistoryDao& historyDaoProvider();
     RecentHistoryNotifier& recentHistoryProvider();
+    ModelConfigNotifier& modelConfigProvider();
+    ApiKeyStore& apiKeyStoreProvider();
+    UsageRecorder& usageRecorderProvider();
+    PricingCatalog& pricingCatalogProvider();
+    PricingCatalogSource& pricingCatalogSourceProvider();
+    ModelDiscoveryService& modelDiscoveryServiceProvider();
 
 private:
     PreferencesStore* m_store = nullptr;
     std::optional<QString> m_databaseDirectory;
     QLocale m_locale = QLocale::system();
+    PricingCatalog* m_pricingCatalog = nullptr;
+    PricingCatalogSource* m_pricingSource = nullptr;
 
     // In dependency order: later members depend on earlier ones and go first.
     std::unique_ptr<TransformRegistry> m_registry;
+    std::unique_ptr<ApiKeyStore> m_apiKeyStore;
+    std::unique_ptr<AiTransformPath> m_aiPath;
     std::unique_ptr<TransformExecutor> m_executor;
     std::unique_ptr<AppSettingsNotifier> m_appSettings;
     std::unique_ptr<CustomPresetsNotifier> m_customPresets;
@@ -92,4 +114,7 @@ private:
     std::unique_ptr<PaletteTransformsHolder> m_palette;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<RecentHistoryNotifier> m_recentHistory;
+    std::unique_ptr<ModelConfigNotifier> m_modelConfig;
+    std::unique_ptr<UsageRecorder> m_usageRecorder;
+    std::unique_ptr<ModelDiscoveryService> m_discovery;
 };

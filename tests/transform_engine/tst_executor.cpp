@@ -28,6 +28,11 @@ namespace {
 // Emits three growing values, then ends; records what it was asked.
 class ScriptedRunner : public AiTransformRunner {
 public:
+    ModelPlan planFor(const TransformDefinition& definition) const override
+    {
+        return {u"scripted"_s, definition.tier};
+    }
+
     void run(const TransformDefinition& definition, const QString& text,
              const std::optional<QString>& argument, TransformResultStream* stream) override
     {

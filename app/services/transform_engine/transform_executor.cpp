@@ -16,6 +16,13 @@ TransformExecutor::TransformExecutor(AiTransformRunner* aiRunner, QThreadPool* p
 {
 }
 
+ModelPlan TransformExecutor::planFor(const TransformDefinition& definition) const
+{
+    if (m_aiRunner)
+        return m_aiRunner->planFor(definition);
+    return {std::nullopt, definition.tier};
+}
+
 TransformResultStream* TransformExecutor::execute(const TransformDefinition& definition,
                                                   const QString& text,
                                                   const std::optional<QString>& argument) const

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/core/transforms/transform_definition.h"
+#include "app/services/transform_engine/ai_transform_runner.h"
 
 #include <QString>
 
 #include <optional>
 
-class AiTransformRunner;
 class QThreadPool;
 class TransformResultStream;
 
@@ -16,6 +16,9 @@ class TransformResultStream;
 class TransformExecutor {
 public:
     explicit TransformExecutor(AiTransformRunner* aiRunner = nullptr, QThreadPool* pool = nullptr);
+
+    // The tier and model an AI run would use now; with no AI path, the transform's tier.
+    ModelPlan planFor(const TransformDefinition& definition) const;
 
     // The caller owns the returned stream.
     TransformResultStream* execute(const TransformDefinition& definition, const QString& text,

@@ -51,7 +51,10 @@ int HttpChatClient::stallTimeoutMs()
 HttpChatClient::HttpChatClient(QString baseUrl, std::optional<QString> apiKey)
     : m_baseUrl(std::move(baseUrl))
     , m_apiKey(std::move(apiKey))
-    , m_network(std::make_shared<QNetworkAccessManager>())
+    // Released from the event loop: the last holder may be a reply's own connection, and
+    // the manager must not go while that reply is being destroyed.
+    , m_network(new QNetworkAccessManager,
+                [](QNetworkAccessManager* manager) { manager->deleteLater(); })
 {
     while (m_baseUrl.endsWith(u'/'))
         m_baseUrl.chop(1);
