@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace cli_io {
 namespace {
 
@@ -82,6 +84,24 @@ bool writeStdout(QByteArrayView bytes)
 bool writeStdout(const QString& text)
 {
     return writeText(STDOUT_FILENO, text);
+}
+
+bool writeStdout(QStringView text)
+{
+    return writeText(STDOUT_FILENO, text);
+}
+
+int fail(const QString& message, int status)
+{
+    writeStderr(u"Quellor_Text: "_s + message + u'\n');
+    return status;
+}
+
+int writeOrFail(const QString& text)
+{
+    if (!writeStdout(text))
+        return fail(u"cannot write to standard output"_s);
+    return cli_exit::ok;
 }
 
 void writeStderr(const QString& text)

@@ -4,6 +4,9 @@
 #include "app/core/database/database_error.h"
 #include "app/core/database/history_dao.h"
 #include "app/core/json/json_writer.h"
+#include "app/core/text/text_classes.h"
+#include "app/core/text/text_lines.h"
+#include "app/providers/ai_transform_path.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
 #include "app/services/transform_engine/transform_result_stream.h"
@@ -16,22 +19,69 @@
 
 using namespace Qt::StringLiterals;
 
+using cli_io::fail;
+
 namespace {
 
-int fail(const QString& message, int status = cli_exit::failure)
-{
-    cli_io::writeStderr(u"Quellor_Text: "_s + message + u'\n');
-    return status;
-}
+// Writes each new value's growth; values are ever longer versions of one text.
+class StreamedOutput {
+public:
+    // False when standard output is gone.
+    bool update(const QString& value)
+    {
+        if (!value.startsWith(QStringView(m_text)))
+            return true; // not an extension: wait for the final text
+        m_text = value;
+        const qsizetype end = safeEnd(m_text);
+        if (end > m_written && !mayBeSentinel(m_text))
+            return write(end);
+        return !m_broken;
+    }
 
-int writeOrFail(const QString& text)
-{
-    if (!cli_io::writeStdout(text))
-        return fail(u"cannot write to standard output"_s);
-    return cli_exit::ok;
-}
+    bool finish(const QString& result)
+    {
+        if (!result.startsWith(QStringView(m_text).first(m_written)))
+            return !m_broken; // cannot happen: values only grow
+        m_text = result;
+        return write(m_text.size());
+    }
+
+    qsizetype written() const { return m_written; }
+    bool broken() const { return m_broken; }
+
+private:
+    static bool mayBeSentinel(const QString& text)
+    {
+        const QStringView start = text::trimmed(text);
+        return start.isEmpty() ||
+               QStringView(AiTransformPath::kUnsupportedSentinel).startsWith(start);
+    }
+
+    // Never ends a write between the two halves of a surrogate pair.
+    static qsizetype safeEnd(const QString& text)
+    {
+        qsizetype end = text.size();
+        if (end > 0 && text::isHighSurrogate(text[end - 1].unicode()))
+            --end;
+        return end;
+    }
+
+    bool write(qsizetype end)
+    {
+        if (!m_broken && end > m_written) {
+            m_broken = !cli_io::writeStdout(QStringView(m_text).sliced(m_written, end - m_written));
+            m_written = end;
+        }
+        return !m_broken;
+    }
+
+    QString m_text;
+    qsizetype m_written = 0;
+    bool m_broken = false;
+};
 
 } // namespace
+using cli_io::writeOrFail;
 
 int listCommand(const QList<TransformDefinition>& transforms, bool json)
 {
@@ -80,7 +130,8 @@ int searchCommand(const QList<TransformDefinition>& transforms, const QString& q
 }
 
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
-                     const std::optional<QString>& argument, HistoryDao& history)
+                     const std::optional<QString>& argument, const TransformExecutor& executor,
+                     HistoryDao& history)
 {
     const TransformDefinition* transform = findTransform(transforms, id);
     if (!transform) {
@@ -100,25 +151,40 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
                                                           : u"cannot read standard input"_s);
     }
 
-    const TransformExecutor executor;
+    // AI answers go out as they grow. A beginning that may still turn out to be the
+    // decline sentinel is held back, so a declined run writes nothing to stdout.
+    StreamedOutput output;
     const std::unique_ptr<TransformResultStream> stream(
         executor.execute(*transform, std::get<QString>(input), argument));
     QEventLoop loop;
+    QObject::connect(stream.get(), &TransformResultStream::valueReady, &loop,
+                     [&](const QString& value) {
+                         if (!output.update(value))
+                             loop.quit();
+                     });
     QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
     QObject::connect(stream.get(), &TransformResultStream::failed, &loop, &QEventLoop::quit);
     loop.exec();
 
-    if (const auto& error = stream->error())
+    if (output.broken()) {
+        stream->cancel();
+        return fail(u"cannot write to standard output"_s);
+    }
+    if (const auto& error = stream->error()) {
+        if (output.written() > 0)
+            cli_io::writeStderr(u"\n"_s);
         return fail(error->text());
+    }
     const QString result = stream->lastValue().value_or(QString());
     // Recorded like a transform hotkey's run; a history that cannot be written costs the
     // user nothing but a warning.
     QFuture<qint64> recorded =
         history.insertRecord(std::get<QString>(input), result, transform->id, transform->name);
     input = QString();
-    const int status = writeOrFail(result);
+    const int status =
+        output.finish(result) ? cli_exit::ok : fail(u"cannot write to standard output"_s);
     try {
-        recorded.waitForFinished();
+        cli_io::awaitFuture(recorded).waitForFinished();
     } catch (const DatabaseError& error) {
         cli_io::writeStderr(u"Quellor_Text: warning: "_s + error.message() + u'\n');
     }

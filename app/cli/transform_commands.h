@@ -7,12 +7,6 @@
 
 #include <optional>
 
-namespace cli_exit {
-inline constexpr int ok = 0;
-inline constexpr int failure = 1;
-inline constexpr int usage = 2;
-} // namespace cli_exit
-
 // One line per transform: id, name and group label separated by tabs; or a JSON array.
 int listCommand(const QList<TransformDefinition>& transforms, bool json);
 
@@ -20,11 +14,13 @@ int listCommand(const QList<TransformDefinition>& transforms, bool json);
 int searchCommand(const QList<TransformDefinition>& transforms, const QString& query);
 
 class HistoryDao;
+class TransformExecutor;
 
-// Reads standard input as UTF-8, runs the transform and writes its result byte-exact; a
-// successful instant run is recorded in the history.
+// Reads standard input as UTF-8, runs the transform and writes its result byte-exact, an
+// AI answer as it arrives; a successful run is recorded in the history.
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
-                     const std::optional<QString>& argument, HistoryDao& history);
+                     const std::optional<QString>& argument, const TransformExecutor& executor,
+                     HistoryDao& history);
 
 // The most recent history rows, one a line: time, transform id, input and output
 // lengths, and with `full` the two texts (JSON-escaped so each row stays one line).

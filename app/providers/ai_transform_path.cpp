@@ -115,6 +115,9 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
     QFuture<std::optional<QString>> key = info.acceptsApiKey
                                               ? m_state.apiKeyStoreProvider().getKey(provider)
                                               : QtFuture::makeReadyFuture(std::optional<QString>());
+    // A server that needs no key still runs when the keyring cannot be read.
+    if (!info.requiresApiKey)
+        key = key.onFailed([](const KeyStoreError&) { return std::optional<QString>(); });
     StateContainer* state = &m_state;
 
     // The work starts from the event loop, after the caller has connected to the stream;

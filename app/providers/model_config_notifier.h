@@ -16,6 +16,8 @@ public:
 
     // Replaces the value at once; completes when ai_model_config has been written.
     QFuture<void> setConfig(const ModelConfig& config);
+    // Replaces the value for this process only; nothing is written.
+    void replaceForSession(const ModelConfig& config) { replace(config); }
 
 private:
     PreferencesStore& m_store;

@@ -1,5 +1,6 @@
 #include "halvark_core/api_keys/secret_service_key_store.h"
 
+#include <QDBusConnection>
 #include <QPromise>
 #include <qt6keychain/keychain.h>
 
@@ -12,11 +13,15 @@ namespace {
 // The store's own words; the key itself never appears in them.
 KeyStoreError errorOf(const QKeychain::Job& job)
 {
+    const QString unavailable =
+        u"The system keyring (Secret Service) is not available, so API keys cannot be stored or "
+        u"read. Start GNOME Keyring or KWallet and try again."_s;
+    // Without a session bus QtKeychain reports only a generic error.
+    if (job.error() == QKeychain::OtherError && !QDBusConnection::sessionBus().isConnected())
+        return KeyStoreError(unavailable + u" ("_s + job.errorString() + u")"_s);
     switch (job.error()) {
     case QKeychain::NoBackendAvailable:
-        return KeyStoreError(u"The system keyring (Secret Service) is not available, so API keys "
-                             u"cannot be stored or read. Start GNOME Keyring or KWallet and try "
-                             u"again."_s);
+        return KeyStoreError(unavailable);
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
         return KeyStoreError(u"Access to the system keyring was denied: "_s + job.errorString());

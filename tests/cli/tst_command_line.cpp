@@ -1,6 +1,7 @@
 #include "app_version.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -53,7 +54,11 @@ TestCommandLine::Result TestCommandLine::run(const QStringList& arguments, const
         return {-1, {}, "not started"};
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    // The event loop keeps running meanwhile, for servers the test process hosts.
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
 }
@@ -92,9 +97,25 @@ void TestCommandLine::commands_data()
     QTest::newRow("a missing argument is named")
         << QStringList{u"transform"_s, u"translate.other"_s} << QByteArray("x") << 2 << QByteArray()
         << QByteArray("needs --argument TEXT (Language");
-    QTest::newRow("AI transforms say they are not available yet")
-        << QStringList{u"transform"_s, u"translate.other"_s, u"--argument=German"_s}
-        << QByteArray("x") << 1 << QByteArray() << QByteArray("not available");
+    QTest::newRow("an AI transform without a model for its tier")
+        << QStringList{u"transform"_s, u"translate.other"_s, u"--argument=German"_s,
+                       u"--provider=ollama"_s}
+        << QByteArray("x") << 1 << QByteArray()
+        << QByteArray("Quellor_Text: Bad state: No Standard model configured for Ollama.\n");
+    QTest::newRow("an unknown provider")
+        << QStringList{u"models"_s, u"acme"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("unknown provider 'acme'; one of: openai, anthropic");
+    QTest::newRow("keys never come from the command line")
+        << QStringList{u"key"_s, u"set"_s, u"openai"_s, u"sk-123"_s} << QByteArray() << 2
+        << QByteArray() << QByteArray("use 'key set PROVIDER' (the key on standard input)");
+    QTest::newRow("an option for another command")
+        << QStringList{u"list"_s, u"--model=x"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--model' only applies to transform");
+    QTest::newRow("a period that does not exist")
+        << QStringList{u"usage"_s, u"--period"_s, u"1y"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("--period takes 24h, 7d, 30d or all");
+    QTest::newRow("no usage yet") << QStringList{u"usage"_s} << QByteArray() << 0
+                                  << QByteArray("No API usage recorded yet.\n") << QByteArray();
     QTest::newRow("search prints score and id")
         << QStringList{u"search"_s, u"kebab"_s} << QByteArray() << 0
         << QByteArray("33\tcase.kebab\n12\tcase.slugify\n") << QByteArray();

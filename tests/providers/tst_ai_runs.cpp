@@ -360,6 +360,10 @@ void TestAiRuns::providersWithoutKeys()
     m_keys->keys.clear();
     QCOMPARE(run(transform(u"tone.formal"_s), u"x"_s).values, QStringList{u"local"_s});
     QVERIFY(lmStudio.lastChatHeader("authorization").isEmpty());
+    // A keyring that cannot be read does not stop a server that needs no key.
+    m_keys->failure = u"The system keyring is locked"_s;
+    QCOMPARE(run(transform(u"tone.formal"_s), u"x"_s).values, QStringList{u"local"_s});
+    m_keys->failure.reset();
 
     FakeProvider ollama(server, Protocol::ollama);
     ollama.answer({{u"llama"_s}, FakeProvider::Usage{2, 2}});
@@ -374,7 +378,7 @@ void TestAiRuns::providersWithoutKeys()
 
     // Local runs are recorded, at no cost.
     const QList<UsageEvent> events = usageEvents();
-    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.size(), 3);
     QCOMPARE(events[0].provider, AiProvider::ollama);
     QCOMPARE(events[0].costUsd, 0.0);
 }
