@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 using Protocol = FakeProvider::Protocol;
 
 Q_DECLARE_METATYPE(FakeProvider::Answer)
+Q_DECLARE_METATYPE(std::optional<ChatUsage>)
 
 namespace {
 
@@ -100,6 +101,8 @@ private slots:
     void streamsAnswersAndUsage_data() { addProtocols(); }
     void streamsAnswersAndUsage();
     void countsReasoningAsOutput();
+    void readsEveryOpenAiChunkShape_data();
+    void readsEveryOpenAiChunkShape();
     void sendsWhatEachProtocolNeeds();
     void streamsBeforeTheAnswerEnds();
 
@@ -193,6 +196,76 @@ void TestChatClients::countsReasoningAsOutput()
     gemini.answer({{u"low"_s, u"!"_s}, FakeProvider::Usage{20, 253, 260}});
     auto geminiClient = clientFor(Protocol::gemini, gemini.baseUrl());
     QCOMPARE(collect(geminiClient->streamChat(kRequest)).usage, (ChatUsage{20, 513}));
+}
+
+void TestChatClients::readsEveryOpenAiChunkShape_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<ChatUsage>>("usage");
+    QTest::addColumn<QString>("error");
+    const std::optional<ChatUsage> none;
+    QTest::newRow("escapes")
+        << QByteArray(R"({"choices":[{"delta":{"content":"a\"b\\c\/d\n\u00e9\ud83d\ude00\t"}}]})")
+        << u"a\"b\\c/d\né😀\t"_s << none << QString();
+    QTest::newRow("raw UTF-8") << QByteArray(R"({"choices":[{"delta":{"content":"ü€😀"}}]})")
+                               << u"ü€😀"_s << none << QString();
+    QTest::newRow("white space everywhere")
+        << QByteArray(" { \"choices\" : [ { \"delta\" : { \"content\" : \"x\" } , "
+                      "\"finish_reason\" : null } ] } ")
+        << u"x"_s << none << QString();
+    QTest::newRow("null content")
+        << QByteArray(R"({"choices":[{"delta":{"role":"assistant","content":null}}]})") << QString()
+        << none << QString();
+    QTest::newRow("only the first choice counts")
+        << QByteArray(R"({"choices":[1,{"delta":{"content":"no"}}]})") << QString() << none
+        << QString();
+    QTest::newRow("unknown members nested deeply")
+        << QByteArray(
+               R"({"a":{"b":[1,{"c":"\\","d":[true,false,null,-1.5e3]}]},"choices":[{"delta":{"content":"ok","tool_calls":[{"x":{}}]},"logprobs":null}]})")
+        << u"ok"_s << none << QString();
+    QTest::newRow("usage written as decimals")
+        << QByteArray(
+               R"({"choices":[],"usage":{"prompt_tokens":1.0e1,"completion_tokens":5,"cost":0.0001}})")
+        << QString() << std::optional(ChatUsage{10, 5}) << QString();
+    QTest::newRow("null usage") << QByteArray(R"({"choices":[],"usage":null})") << QString() << none
+                                << QString();
+    QTest::newRow("timings when there is no usage")
+        << QByteArray(
+               R"({"choices":[{"delta":{},"finish_reason":"stop"}],"timings":{"prompt_n":3,"cache_n":2,"predicted_n":9}})")
+        << QString() << std::optional(ChatUsage{5, 9}) << QString();
+    QTest::newRow("a missing comma")
+        << QByteArray(R"({"choices":[{"delta":{"content":"x"} "finish_reason":null}]})")
+        << QString() << none
+        << u"The provider sent data that is not JSON: {\"choices\":[{\"delta\":{\"content\":\"x\"} \"finish_reason\":null}]}"_s;
+    QTest::newRow("garbage after the object")
+        << QByteArray(R"({"choices":[]} x)") << QString() << none
+        << u"The provider sent data that is not JSON: {\"choices\":[]} x"_s;
+    // The quick reader refuses it; the full one reads it as Qt's JSON parser does.
+    QTest::newRow("an unknown escape")
+        << QByteArray(R"({"choices":[{"delta":{"content":"\q"}}]})") << u"q"_s << none << QString();
+    QTest::newRow("an error beside choices")
+        << QByteArray(
+               R"({"choices":[{"delta":{"content":"x"}}],"error":{"message":"Rate limited"}})")
+        << QString() << none << u"Rate limited"_s;
+}
+
+void TestChatClients::readsEveryOpenAiChunkShape()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, text);
+    QFETCH(std::optional<ChatUsage>, usage);
+    QFETCH(QString, error);
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    fake.answer(
+        {{}, {}, 0, 0, FakeProvider::Ending::complete, "data: " + chunk + "\n\ndata: [DONE]\n\n"});
+    auto client = clientFor(Protocol::openAi, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    QCOMPARE(outcome.text, text);
+    QCOMPARE(outcome.usage, usage);
+    QCOMPARE(outcome.error.value_or(QString()), error);
+    QCOMPARE(outcome.finished, error.isEmpty());
 }
 
 void TestChatClients::sendsWhatEachProtocolNeeds()

@@ -14,8 +14,12 @@ namespace {
 
 class AnthropicDecoder : public SseStreamDecoder {
 private:
-    void handle(const SseParser::Event& event, ChatStream& stream) override
+    void handle(QByteArrayView eventName, QByteArrayView eventData, ChatStream& stream) override
     {
+        const struct {
+            QString name;
+            QByteArray data;
+        } event{QString::fromUtf8(eventName), eventData.toByteArray()};
         const std::optional<QJsonObject> data = json_fields::objectOf(event.data);
         const QString type =
             event.name.isEmpty() && data ? data->value(u"type").toString() : event.name;
@@ -41,7 +45,7 @@ private:
         } else if (type == u"content_block_delta") {
             const QJsonObject delta = json_fields::object(*data, u"delta");
             if (delta.value(u"type").toString() == u"text_delta")
-                stream.emitDelta(delta.value(u"text").toString());
+                stream.appendDelta(delta.value(u"text").toString());
         } else if (type == u"message_delta") {
             // Counts here are cumulative: they replace, never add.
             const QJsonObject usage = json_fields::object(*data, u"usage");

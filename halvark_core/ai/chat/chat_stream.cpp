@@ -1,9 +1,17 @@
 #include "halvark_core/ai/chat/chat_stream.h"
 
-void ChatStream::emitDelta(const QString& text)
+void ChatStream::appendDelta(QStringView text)
 {
-    if (!m_ended && !text.isEmpty())
-        emit delta(text);
+    if (!m_ended)
+        m_pending.append(text);
+}
+
+void ChatStream::flush()
+{
+    if (m_ended || m_pending.isEmpty())
+        return;
+    const QString piece = std::exchange(m_pending, QString());
+    emit delta(piece);
 }
 
 void ChatStream::reportUsage(const ChatUsage& usage)
@@ -17,6 +25,7 @@ void ChatStream::finish()
 {
     if (m_ended)
         return;
+    flush();
     m_ended = true;
     emit finished();
 }
@@ -25,6 +34,7 @@ void ChatStream::fail(const QString& message)
 {
     if (m_ended)
         return;
+    flush();
     m_ended = true;
     emit failed(message);
 }

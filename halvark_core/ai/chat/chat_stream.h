@@ -6,7 +6,8 @@
 #include <QString>
 
 // The answer of one chat request as it arrives: text pieces (deltas), then finished()
-// or failed() exactly once. The usage report, when the provider sends one, comes before
+// or failed() exactly once. Text that arrives together (in one network read) is
+// delivered as one piece. The usage report, when the provider sends one, comes before
 // finished(). The caller owns the stream; deleting it aborts the request.
 class ChatStream : public QObject {
     Q_OBJECT
@@ -17,9 +18,12 @@ public:
     bool isEnded() const { return m_ended; }
     const std::optional<ChatUsage>& usage() const { return m_usage; }
 
-    // Producer side.
-    void emitDelta(const QString& text);
+    // Producer side. Text collects in the pending piece until flush().
+    void appendDelta(QStringView text);
+    QString& pendingDelta() { return m_pending; }
+    void flush();
     void reportUsage(const ChatUsage& usage);
+    // Both deliver pending text first.
     void finish();
     void fail(const QString& message);
 
@@ -29,6 +33,7 @@ signals:
     void failed(const QString& message);
 
 private:
+    QString m_pending;
     std::optional<ChatUsage> m_usage;
     bool m_ended = false;
 };

@@ -22,9 +22,9 @@ protected:
     }
 
 private:
-    void handle(const SseParser::Event& event, ChatStream& stream) override
+    void handle(QByteArrayView, QByteArrayView view, ChatStream& stream) override
     {
-        const QByteArray& data = event.data;
+        const QByteArray data = view.toByteArray();
         const std::optional<QJsonObject> chunk = json_fields::objectOf(data);
         if (!chunk) {
             stream.fail(u"The provider sent data that is not JSON: "_s + providerMessage(data));
@@ -48,7 +48,7 @@ private:
                  json_fields::object(candidate, u"content").value(u"parts").toArray()) {
                 const QJsonObject p = part.toObject();
                 if (!p.value(u"thought").toBool())
-                    stream.emitDelta(p.value(u"text").toString());
+                    stream.appendDelta(p.value(u"text").toString());
             }
             if (candidate.value(u"finishReason").isString())
                 m_sawFinish = true;

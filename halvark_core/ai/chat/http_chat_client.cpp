@@ -91,6 +91,7 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
         const int status = httpStatus(reply);
         if (status >= 200 && status < 300) {
             sharedDecoder->feed(reply->readAll(), *stream);
+            stream->flush(); // all text of this read as one piece
             if (stream->isEnded())
                 reply->abort(); // finished or failed: nothing more to read
         } else if (errorBody->size() < kMaxErrorBody) {
@@ -121,6 +122,7 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
         sharedDecoder->feed(reply->readAll(), *stream);
         if (!stream->isEnded())
             sharedDecoder->end(*stream);
+        stream->flush();
     });
     return stream;
 }

@@ -42,7 +42,7 @@ private:
             stream.fail(providerMessage(line));
             return;
         }
-        stream.emitDelta(json_fields::object(*chunk, u"message").value(u"content").toString());
+        stream.appendDelta(json_fields::object(*chunk, u"message").value(u"content").toString());
         if (chunk->value(u"done").toBool()) {
             stream.reportUsage({json_fields::integer(*chunk, u"prompt_eval_count"),
                                 json_fields::integer(*chunk, u"eval_count")});

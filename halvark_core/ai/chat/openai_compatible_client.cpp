@@ -1,6 +1,7 @@
 #include "halvark_core/ai/chat/openai_compatible_client.h"
 
 #include "halvark_core/ai/chat/json_fields.h"
+#include "halvark_core/ai/chat/json_scanner.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_stream_decoder.h"
 
@@ -26,9 +27,146 @@ protected:
     }
 
 private:
-    void handle(const SseParser::Event& event, ChatStream& stream) override
+    void handle(QByteArrayView, QByteArrayView data, ChatStream& stream) override
     {
-        const QByteArray& data = event.data;
+        if (!readQuickly(data, stream))
+            readFully(data.toByteArray(), stream);
+    }
+
+    // The usual chunk, read in one pass without a document. False (and nothing taken)
+    // for anything else: errors, the end marker, malformed data.
+    bool readQuickly(QByteArrayView data, ChatStream& stream)
+    {
+        QString& text = stream.pendingDelta();
+        const qsizetype before = text.size();
+        JsonScanner json(data);
+        bool finished = false;
+        std::optional<ChatUsage> usage;
+        std::optional<ChatUsage> timings;
+        const auto giveUp = [&] {
+            text.truncate(before);
+            return false;
+        };
+        if (!json.beginObject())
+            return giveUp();
+        QByteArrayView key;
+        while (json.nextMember(key)) {
+            bool ok = true;
+            if (key == "choices" && json.peek() == '[') {
+                ok = readChoices(json, text, finished);
+            } else if (key == "usage" && json.peek() == '{') {
+                usage.emplace();
+                ok = readCounts(json, *usage, false);
+            } else if (key == "timings" && json.peek() == '{') {
+                timings.emplace();
+                ok = readCounts(json, *timings, true);
+            } else if (key == "error") {
+                return giveUp();
+            } else {
+                ok = json.skipValue();
+            }
+            if (!ok)
+                return giveUp();
+        }
+        if (!json.atEnd())
+            return giveUp();
+        m_sawFinish = m_sawFinish || finished;
+        if (usage) {
+            stream.reportUsage(*usage);
+            m_sawUsage = true;
+        } else if (timings && !m_sawUsage) {
+            stream.reportUsage(*timings);
+        }
+        return true;
+    }
+
+    // choices[0].delta.content and choices[0].finish_reason.
+    static bool readChoices(JsonScanner& json, QString& text, bool& finished)
+    {
+        json.beginArray();
+        int index = 0;
+        while (json.nextElement()) {
+            if (index++ > 0 || json.peek() != '{') {
+                if (!json.skipValue())
+                    return false;
+                continue;
+            }
+            json.beginObject();
+            QByteArrayView key;
+            while (json.nextMember(key)) {
+                bool ok = true;
+                if (key == "delta" && json.peek() == '{') {
+                    json.beginObject();
+                    QByteArrayView field;
+                    while (json.nextMember(field)) {
+                        ok = field == "content" && json.peek() == '"' ? json.readString(text)
+                                                                      : json.skipValue();
+                        if (!ok)
+                            return false;
+                    }
+                } else if (key == "finish_reason") {
+                    if (json.peek() == 'n')
+                        ok = json.readNull();
+                    else
+                        ok = json.skipValue() && (finished = true);
+                } else {
+                    ok = json.skipValue();
+                }
+                if (!ok)
+                    return false;
+            }
+        }
+        return !json.failed();
+    }
+
+    // usage: prompt_tokens, completion_tokens (+ reasoning when asked); timings:
+    // prompt_n + cache_n, predicted_n.
+    bool readCounts(JsonScanner& json, ChatUsage& counts, bool timings) const
+    {
+        json.beginObject();
+        QByteArrayView key;
+        while (json.nextMember(key)) {
+            qint64 value = 0;
+            const bool number = json.peek() == '-' || (json.peek() >= '0' && json.peek() <= '9');
+            bool ok = true;
+            if (!number) {
+                if (!timings && m_addReasoning && key == "completion_tokens_details" &&
+                    json.peek() == '{') {
+                    json.beginObject();
+                    QByteArrayView detail;
+                    while (json.nextMember(detail)) {
+                        const bool isCount =
+                            detail == "reasoning_tokens" &&
+                            (json.peek() == '-' || (json.peek() >= '0' && json.peek() <= '9'));
+                        if (isCount && json.readInteger(value))
+                            counts.outputTokens += value;
+                        else if (isCount || !json.skipValue())
+                            return false;
+                    }
+                } else {
+                    ok = json.skipValue();
+                }
+            } else if (!json.readInteger(value)) {
+                return false;
+            } else if (timings) {
+                if (key == "prompt_n" || key == "cache_n")
+                    counts.inputTokens += value;
+                else if (key == "predicted_n")
+                    counts.outputTokens = value;
+            } else if (key == "prompt_tokens") {
+                counts.inputTokens = value;
+            } else if (key == "completion_tokens") {
+                counts.outputTokens += value;
+            }
+            if (!ok)
+                return false;
+        }
+        return !json.failed();
+    }
+
+    // Everything else, through the full parser.
+    void readFully(const QByteArray& data, ChatStream& stream)
+    {
         if (data.trimmed() == "[DONE]") {
             stream.finish();
             return;
@@ -47,7 +185,7 @@ private:
             const QJsonObject choice = choices.first().toObject();
             const QJsonValue content = json_fields::object(choice, u"delta").value(u"content");
             if (content.isString())
-                stream.emitDelta(content.toString());
+                stream.appendDelta(content.toString());
             if (!choice.value(u"finish_reason").isNull() &&
                 !choice.value(u"finish_reason").isUndefined())
                 m_sawFinish = true;

@@ -4,12 +4,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Incremental Server-Sent Events decoding: bytes go in as they arrive (split anywhere),
 // complete events come out. Blank lines end events; "\r\n", "\n" and "\r" all end lines;
 // lines starting with ":" are comments; "event:" names the event; several "data:" lines
-// join with "\n"; one space after the colon is dropped.
+// join with "\n"; one space after the colon is dropped. An event that arrives whole
+// inside one feed is handed over without being copied.
 class SseParser {
 public:
     // An event or line this large is not an answer a chat model gives; it ends the stream
@@ -21,6 +23,12 @@ public:
         QByteArray data;
     };
 
+    // Views valid only during the call.
+    using Sink = std::function<void(QByteArrayView name, QByteArrayView data)>;
+
+    // Calls `sink` for each event these bytes complete; stops early when it returns
+    // after `stop` was set (the stream ended).
+    void feed(QByteArrayView bytes, const Sink& sink, const bool* stop = nullptr);
     // The events completed by these bytes.
     QList<Event> feed(QByteArrayView bytes);
     // An event left open when the stream ended (some servers omit the final blank line).
@@ -29,12 +37,15 @@ public:
     bool overflowed() const { return m_overflowed; }
 
 private:
-    void line(QByteArrayView text, QList<Event>& out);
+    // `stable`: the line lies in the caller's bytes, not in the pending buffer.
+    void line(QByteArrayView text, bool stable, const Sink& sink);
 
     QByteArray m_pending; // an incomplete line
     bool m_afterCr = false;
-    QString m_name;
+    QByteArray m_name;
     QByteArray m_data;
+    QByteArrayView m_dataView; // the data when it is one line inside the current feed
+    bool m_dataInView = false;
     bool m_hasData = false;
     bool m_overflowed = false;
 };

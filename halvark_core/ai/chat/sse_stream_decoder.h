@@ -9,19 +9,22 @@ class SseStreamDecoder : public StreamDecoder {
 public:
     void feed(QByteArrayView bytes, ChatStream& stream) override
     {
-        for (const SseParser::Event& event : m_sse.feed(bytes)) {
-            handle(event, stream);
-            if (stream.isEnded())
-                return;
-        }
-        if (m_sse.overflowed())
+        bool ended = stream.isEnded();
+        m_sse.feed(
+            bytes,
+            [&](QByteArrayView name, QByteArrayView data) {
+                handle(name, data, stream);
+                ended = stream.isEnded();
+            },
+            &ended);
+        if (m_sse.overflowed() && !ended)
             stream.fail(tooLargeText());
     }
 
     void end(ChatStream& stream) override
     {
         if (const auto last = m_sse.finish())
-            handle(*last, stream);
+            handle(last->name.toUtf8(), last->data, stream);
         if (!stream.isEnded())
             atEnd(stream);
     }
@@ -36,7 +39,8 @@ public:
     }
 
 protected:
-    virtual void handle(const SseParser::Event& event, ChatStream& stream) = 0;
+    // Views valid only during the call.
+    virtual void handle(QByteArrayView name, QByteArrayView data, ChatStream& stream) = 0;
     virtual void atEnd(ChatStream& stream) { stream.fail(truncatedText()); }
 
 private:
