@@ -167,3 +167,8 @@ QFuture<QList<ListedModel>> AnthropicClient::listModels()
         return models;
     });
 }
+
+std::unique_ptr<StreamDecoder> AnthropicClient::makeDecoder()
+{
+    return std::make_unique<AnthropicDecoder>();
+}

@@ -136,3 +136,8 @@ QFuture<QList<ListedModel>> GeminiClient::listModels()
         return models;
     });
 }
+
+std::unique_ptr<StreamDecoder> GeminiClient::makeDecoder()
+{
+    return std::make_unique<GeminiDecoder>();
+}

@@ -9,6 +9,8 @@ public:
     GeminiClient(QString baseUrl, std::optional<QString> apiKey);
 
     ChatStream* streamChat(const ChatRequest& request) override;
+    // The protocol's answer decoder on its own (for tests and fuzzing).
+    static std::unique_ptr<StreamDecoder> makeDecoder();
     QFuture<QList<ListedModel>> listModels() override;
 
 protected:

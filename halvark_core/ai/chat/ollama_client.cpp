@@ -94,3 +94,8 @@ QFuture<QList<ListedModel>> OllamaClient::listModels()
         return models;
     });
 }
+
+std::unique_ptr<StreamDecoder> OllamaClient::makeDecoder()
+{
+    return std::make_unique<OllamaDecoder>();
+}

@@ -8,6 +8,8 @@ public:
     explicit OllamaClient(QString baseUrl);
 
     ChatStream* streamChat(const ChatRequest& request) override;
+    // The protocol's answer decoder on its own (for tests and fuzzing).
+    static std::unique_ptr<StreamDecoder> makeDecoder();
     QFuture<QList<ListedModel>> listModels() override;
 
 protected:

@@ -305,3 +305,8 @@ QFuture<QList<ListedModel>> OpenAiCompatibleClient::listModels()
         return models;
     });
 }
+
+std::unique_ptr<StreamDecoder> OpenAiCompatibleClient::makeDecoder(bool addReasoningTokens)
+{
+    return std::make_unique<OpenAiDecoder>(addReasoningTokens);
+}

@@ -14,6 +14,8 @@ public:
     OpenAiCompatibleClient(QString baseUrl, std::optional<QString> apiKey, Options options);
 
     ChatStream* streamChat(const ChatRequest& request) override;
+    // The protocol's answer decoder on its own (for tests and fuzzing).
+    static std::unique_ptr<StreamDecoder> makeDecoder(bool addReasoningTokens);
     QFuture<QList<ListedModel>> listModels() override;
 
 protected:
