@@ -1,4 +1,5 @@
 #include "app_version.h"
+#include "tests/support/run_process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,12 +26,11 @@ private slots:
     void recordsAndListsHistory();
 
 private:
-    struct Result {
-        int exitCode;
-        QByteArray out;
-        QByteArray err;
-    };
-    Result run(const QStringList& arguments, const QByteArray& input = {});
+    using Result = ProcessResult;
+    static Result run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return runProcess(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments, input);
+    }
 
     // Preferences and history live here, never in the real home directory.
     QTemporaryDir m_home;
@@ -44,23 +44,6 @@ void TestCommandLine::initTestCase()
     qputenv("XDG_DATA_HOME", m_home.filePath(u"data"_s).toUtf8());
     // No translation language from the locale, so the built-in list is the whole list.
     qputenv("LC_ALL", "C");
-}
-
-TestCommandLine::Result TestCommandLine::run(const QStringList& arguments, const QByteArray& input)
-{
-    QProcess process;
-    process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments);
-    if (!process.waitForStarted())
-        return {-1, {}, "not started"};
-    process.write(input);
-    process.closeWriteChannel();
-    // The event loop keeps running meanwhile, for servers the test process hosts.
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void TestCommandLine::commands_data()

@@ -1,4 +1,5 @@
 #include "tests/support/fake_provider.h"
+#include "tests/support/run_process.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,12 +27,11 @@ private slots:
     void withoutAKeyring();
 
 private:
-    struct Result {
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
-    Result run(const QStringList& arguments, const QByteArray& input = {});
+    using Result = ProcessResult;
+    static Result run(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return runProcess(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments, input);
+    }
     static bool keyringAvailable() { return !qEnvironmentVariableIsSet("QUELLOR_NO_KEYRING"); }
 
     QTemporaryDir m_home;
@@ -53,24 +53,6 @@ void TestCommandLineAi::init()
     m_server = std::make_unique<LoopbackHttpServer>();
     m_openAi = std::make_unique<FakeProvider>(*m_server, Protocol::openAi, u"sk-cli-0123456789"_s);
     qputenv("QUELLOR_OPENAI_BASE_URL", m_openAi->baseUrl().toUtf8());
-}
-
-TestCommandLineAi::Result TestCommandLineAi::run(const QStringList& arguments,
-                                                 const QByteArray& input)
-{
-    QProcess process;
-    process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    // The provider lives in this process: keep its event loop turning.
-    QElapsedTimer clock;
-    clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void TestCommandLineAi::keysRunsAndUsage()

@@ -1,28 +1,9 @@
 #include "halvark_core/api_keys/secret_service_key_store.h"
+#include "tests/support/await_future.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Spins the event loop (QtKeychain answers through it) until the future is done.
-template <typename T>
-T await(QFuture<T> future)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished(); // rethrows a failure
-    else
-        return future.result();
-}
-
-} // namespace
 
 // Against the real Secret Service: tests/support/with_keyring.sh starts one.
 class TestApiKeyStore : public QObject {
@@ -43,14 +24,14 @@ void TestApiKeyStore::storesOneEntryPerProvider()
         QSKIP("runs under with_keyring.sh");
     QCOMPARE(ApiKeyStore::entryName(AiProvider::openai), u"halvark_api_key_openai"_s);
     QCOMPARE(ApiKeyStore::entryName(AiProvider::other), u"halvark_api_key_other"_s);
-    await(m_store.setKey(AiProvider::openai, u"sk-openai"_s));
-    QCOMPARE(await(m_store.getKey(AiProvider::openai)), u"sk-openai"_s);
-    QCOMPARE(await(m_store.getKey(AiProvider::anthropic)), std::nullopt);
-    await(m_store.setKey(AiProvider::openai, u"sk-second"_s));
-    QCOMPARE(await(m_store.getKey(AiProvider::openai)), u"sk-second"_s);
-    await(m_store.clearKey(AiProvider::openai));
-    QCOMPARE(await(m_store.getKey(AiProvider::openai)), std::nullopt);
-    await(m_store.clearKey(AiProvider::openai)); // a missing entry deletes fine
+    awaitFuture(m_store.setKey(AiProvider::openai, u"sk-openai"_s));
+    QCOMPARE(awaitFuture(m_store.getKey(AiProvider::openai)), u"sk-openai"_s);
+    QCOMPARE(awaitFuture(m_store.getKey(AiProvider::anthropic)), std::nullopt);
+    awaitFuture(m_store.setKey(AiProvider::openai, u"sk-second"_s));
+    QCOMPARE(awaitFuture(m_store.getKey(AiProvider::openai)), u"sk-second"_s);
+    awaitFuture(m_store.clearKey(AiProvider::openai));
+    QCOMPARE(awaitFuture(m_store.getKey(AiProvider::openai)), std::nullopt);
+    awaitFuture(m_store.clearKey(AiProvider::openai)); // a missing entry deletes fine
 }
 
 void TestApiKeyStore::keepsTheKeyExactly()
@@ -58,8 +39,8 @@ void TestApiKeyStore::keepsTheKeyExactly()
     if (qEnvironmentVariableIsSet("QUELLOR_NO_KEYRING"))
         QSKIP("runs under with_keyring.sh");
     const QString key = u"  key with spaces, ü and 😀\t"_s;
-    await(m_store.setKey(AiProvider::gemini, key));
-    QCOMPARE(await(m_store.getKey(AiProvider::gemini)), key);
+    awaitFuture(m_store.setKey(AiProvider::gemini, key));
+    QCOMPARE(awaitFuture(m_store.getKey(AiProvider::gemini)), key);
 }
 
 void TestApiKeyStore::failsClearlyWithoutASecretService()
@@ -67,13 +48,13 @@ void TestApiKeyStore::failsClearlyWithoutASecretService()
     if (!qEnvironmentVariableIsSet("QUELLOR_NO_KEYRING"))
         QSKIP("runs with no session bus (QUELLOR_NO_KEYRING)");
     try {
-        await(m_store.setKey(AiProvider::openai, u"sk-never-stored"_s));
+        awaitFuture(m_store.setKey(AiProvider::openai, u"sk-never-stored"_s));
         QFAIL("writing without a Secret Service must fail");
     } catch (const KeyStoreError& error) {
         QVERIFY2(error.message().contains(u"keyring"_s), qPrintable(error.message()));
         QVERIFY(!error.message().contains(u"sk-never-stored"_s));
     }
-    QVERIFY_THROWS_EXCEPTION(KeyStoreError, await(m_store.getKey(AiProvider::openai)));
+    QVERIFY_THROWS_EXCEPTION(KeyStoreError, awaitFuture(m_store.getKey(AiProvider::openai)));
 }
 
 QTEST_GUILESS_MAIN(TestApiKeyStore)

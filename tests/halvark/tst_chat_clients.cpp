@@ -4,6 +4,7 @@
 #include "halvark_core/ai/chat/openai_compatible_client.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_parser.h"
+#include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 
 #include <QElapsedTimer>
@@ -69,16 +70,6 @@ std::unique_ptr<ChatClient> clientFor(Protocol protocol, const QString& baseUrl,
 }
 
 const ChatRequest kRequest{u"test-model"_s, u"Be formal."_s, u"hi there"_s};
-
-template <typename T>
-T await(QFuture<T> future)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return future.result();
-}
 
 void addProtocols()
 {
@@ -361,7 +352,7 @@ void TestChatClients::rejectedKeysCarryStatusAndMessageButNoKey()
     QCOMPARE(outcome.text, QString());
 
     try {
-        await(client->listModels());
+        awaitFuture(client->listModels());
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
         QCOMPARE(error.text(), expected);
@@ -582,7 +573,7 @@ void TestChatClients::listsModelsWithKinds()
         FakeProvider fake(server, c.protocol, kKey);
         fake.listing(c.listing);
         auto client = clientFor(c.protocol, fake.baseUrl());
-        const QList<ListedModel> models = await(client->listModels());
+        const QList<ListedModel> models = awaitFuture(client->listModels());
         QCOMPARE(models.size(), c.expected.size());
         for (qsizetype i = 0; i < models.size(); ++i) {
             QCOMPARE(models[i].id, std::get<0>(c.expected[i]));
@@ -597,7 +588,7 @@ void TestChatClients::listsModelsWithKinds()
     fake.listing("<html>proxy login</html>");
     auto client = clientFor(Protocol::openAi, fake.baseUrl());
     try {
-        await(client->listModels());
+        awaitFuture(client->listModels());
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
         QCOMPARE(
@@ -619,7 +610,7 @@ void TestChatClients::anthropicListingPagesAndCaps()
         return LoopbackHttpServer::Response{200, {{"content-type", "application/json"}}, {body}};
     });
     auto client = clientFor(Protocol::anthropic, fake.baseUrl());
-    const QList<ListedModel> models = await(client->listModels());
+    const QList<ListedModel> models = awaitFuture(client->listModels());
     QCOMPARE(models.size(), 3);
     QCOMPARE(models[2].id, u"claude-c"_s);
 

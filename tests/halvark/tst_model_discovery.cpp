@@ -1,4 +1,5 @@
 #include "halvark_core/ai/discovery/model_discovery_service.h"
+#include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 
 #include <QElapsedTimer>
@@ -14,21 +15,11 @@ Q_DECLARE_METATYPE(std::optional<ModelRate>)
 
 namespace {
 
-template <typename T>
-T await(QFuture<T> future)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return future.result();
-}
-
 // The exception a discovery failed with.
 ModelDiscoveryException failureOf(QFuture<QList<DiscoveredModel>> future)
 {
     try {
-        await(future);
+        awaitFuture(future);
     } catch (const ModelDiscoveryException& error) {
         return error;
     }
@@ -185,21 +176,21 @@ void TestModelDiscovery::cachesPerKeyAddressAndGroup()
         {"id":"text-embedding-nomic"},{"id":"or/x","name":"X","pricing":{"prompt":"0.000001","completion":"0.000002"}}]})");
     ModelDiscoveryService service;
     const auto first =
-        await(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl()));
+        awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl()));
     QCOMPARE(first.size(), 2);
     QCOMPARE(first[0].id, u"qwen"_s);
     QCOMPARE(first[1].rate, (std::optional<ModelRate>(ModelRate{1, 2})));
     QCOMPARE(server.requests().size(), 1);
 
-    QCOMPARE(await(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl())),
+    QCOMPARE(awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl())),
              first);
     QCOMPARE(server.requests().size(), 1); // from the cache
-    await(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), true));
+    awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), true));
     QCOMPARE(server.requests().size(), 2); // forced
-    await(service.discover(AiProvider::lmstudio, u"token"_s, lmStudio.baseUrl()));
+    awaitFuture(service.discover(AiProvider::lmstudio, u"token"_s, lmStudio.baseUrl()));
     QCOMPARE(server.requests().size(), 3); // another key is another listing
-    await(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), false,
-                           ModelTierGroup::image));
+    awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), false,
+                                 ModelTierGroup::image));
     QCOMPARE(server.requests().size(), 4);
 
     QCOMPARE(ModelDiscoveryService::cacheKey(AiProvider::lmstudio, std::nullopt, u"http://h"_s,
@@ -215,7 +206,8 @@ void TestModelDiscovery::cachesPerKeyAddressAndGroup()
         failureOf(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), true));
     QCOMPARE(failed.kind(), Kind::unknown);
     QCOMPARE(failed.message(), u"Couldn't load models from LM Studio: 500: boom"_s);
-    QCOMPARE(await(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl())).size(),
+    QCOMPARE(awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl()))
+                 .size(),
              2);
 }
 
@@ -249,7 +241,8 @@ void TestModelDiscovery::realFailuresBecomeUserMessages()
         failureOf(service.discover(AiProvider::gemini, u"wrong-key"_s, std::nullopt));
     QCOMPARE(wrong.kind(), Kind::unauthorized);
     QCOMPARE(wrong.message(), u"Couldn't authenticate with Google Gemini. Check your API key."_s);
-    const auto right = await(service.discover(AiProvider::gemini, u"right-key"_s, std::nullopt));
+    const auto right =
+        awaitFuture(service.discover(AiProvider::gemini, u"right-key"_s, std::nullopt));
     QCOMPARE(right.size(), 1);
     QCOMPARE(right[0].id, u"gemini-x"_s);
     QCOMPARE(right[0].displayName, u"gemini-x"_s);

@@ -9,6 +9,7 @@
 #include "app/services/transform_engine/transform_result_stream.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/usage/usage_recorder.h"
+#include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/memory_key_store.h"
 
@@ -31,19 +32,6 @@ struct RunOutcome {
     std::optional<TransformError> error;
     bool finished = false;
 };
-
-template <typename T>
-T await(QFuture<T> future)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if constexpr (std::is_void_v<T>)
-        future.waitForFinished();
-    else
-        return future.result();
-}
 
 } // namespace
 
@@ -120,7 +108,7 @@ void TestAiRuns::cleanup()
 
 void TestAiRuns::useConfig(const ModelConfig& config)
 {
-    await(m_state->modelConfigProvider().setConfig(config));
+    awaitFuture(m_state->modelConfigProvider().setConfig(config));
 }
 
 TransformDefinition TestAiRuns::transform(const QString& id)
@@ -152,7 +140,7 @@ RunOutcome TestAiRuns::run(const TransformDefinition& definition, const QString&
 
 QList<UsageEvent> TestAiRuns::usageEvents()
 {
-    return await(m_state->usageRecorderProvider().query(std::nullopt));
+    return awaitFuture(m_state->usageRecorderProvider().query(std::nullopt));
 }
 
 void TestAiRuns::plansByTierAndOverride()
@@ -163,7 +151,7 @@ void TestAiRuns::plansByTierAndOverride()
     QCOMPARE(executor.planFor(transform(u"tone.formal"_s)),
              (ModelPlan{u"gpt-standard"_s, ModelTier::standard}));
 
-    await(m_state->appSettingsProvider().setModelTierOverride(ModelTier::light));
+    awaitFuture(m_state->appSettingsProvider().setModelTierOverride(ModelTier::light));
     QCOMPARE(executor.planFor(transform(u"tone.formal"_s)),
              (ModelPlan{u"gpt-light"_s, ModelTier::light}));
     m_openAi->answer({{u"Dear Sir"_s}, FakeProvider::Usage{5, 2}});

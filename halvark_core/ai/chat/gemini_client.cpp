@@ -11,15 +11,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class GeminiDecoder : public SseStreamDecoder {
-protected:
-    // No end marker: the answer is whole when its last chunk said why it stopped.
-    void atEnd(ChatStream& stream) override
-    {
-        if (m_sawFinish)
-            stream.finish();
-        else
-            stream.fail(truncatedText());
-    }
 
 private:
     void handle(QByteArrayView, QByteArrayView view, ChatStream& stream) override
@@ -51,7 +42,7 @@ private:
                     stream.appendDelta(p.value(u"text").toString());
             }
             if (candidate.value(u"finishReason").isString())
-                m_sawFinish = true;
+                m_sawFinishReason = true;
         }
         const QJsonValue usage = chunk->value(u"usageMetadata");
         if (usage.isObject()) {
@@ -62,8 +53,6 @@ private:
                                     json_fields::integer(u, u"thoughtsTokenCount")});
         }
     }
-
-    bool m_sawFinish = false;
 };
 
 } // namespace

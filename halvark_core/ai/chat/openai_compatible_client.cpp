@@ -16,16 +16,6 @@ public:
     {
     }
 
-protected:
-    // Some servers close without [DONE]; an answer that said why it stopped is whole.
-    void atEnd(ChatStream& stream) override
-    {
-        if (m_sawFinish)
-            stream.finish();
-        else
-            stream.fail(truncatedText());
-    }
-
 private:
     void handle(QByteArrayView, QByteArrayView data, ChatStream& stream) override
     {
@@ -70,7 +60,7 @@ private:
         }
         if (!json.atEnd())
             return giveUp();
-        m_sawFinish = m_sawFinish || finished;
+        m_sawFinishReason = m_sawFinishReason || finished;
         if (usage) {
             stream.reportUsage(*usage);
             m_sawUsage = true;
@@ -188,7 +178,7 @@ private:
                 stream.appendDelta(content.toString());
             if (!choice.value(u"finish_reason").isNull() &&
                 !choice.value(u"finish_reason").isUndefined())
-                m_sawFinish = true;
+                m_sawFinishReason = true;
         }
         const QJsonValue usage = chunk->value(u"usage");
         if (usage.isObject()) {
@@ -209,7 +199,6 @@ private:
     }
 
     bool m_addReasoning;
-    bool m_sawFinish = false;
     bool m_sawUsage = false;
 };
 

@@ -41,7 +41,16 @@ public:
 protected:
     // Views valid only during the call.
     virtual void handle(QByteArrayView name, QByteArrayView data, ChatStream& stream) = 0;
-    virtual void atEnd(ChatStream& stream) { stream.fail(truncatedText()); }
+    // A protocol without an end marker: whole when its last chunk said why it stopped.
+    virtual void atEnd(ChatStream& stream)
+    {
+        if (m_sawFinishReason)
+            stream.finish();
+        else
+            stream.fail(truncatedText());
+    }
+
+    bool m_sawFinishReason = false;
 
 private:
     SseParser m_sse;
