@@ -13,18 +13,11 @@ namespace {
 class GeminiDecoder : public SseStreamDecoder {
 
 private:
-    void handle(QByteArrayView, QByteArrayView view, ChatStream& stream) override
+    void handle(QByteArrayView, QByteArrayView data, ChatStream& stream) override
     {
-        const QByteArray data = view.toByteArray();
-        const std::optional<QJsonObject> chunk = json_fields::objectOf(data);
-        if (!chunk) {
-            stream.fail(u"The provider sent data that is not JSON: "_s + providerMessage(data));
+        const std::optional<QJsonObject> chunk = json_fields::answerChunk(data, stream);
+        if (!chunk)
             return;
-        }
-        if (chunk->contains(u"error")) {
-            stream.fail(providerMessage(data));
-            return;
-        }
         const QJsonArray candidates = chunk->value(u"candidates").toArray();
         if (candidates.isEmpty()) {
             const QString blocked =

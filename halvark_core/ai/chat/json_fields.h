@@ -1,5 +1,8 @@
 #pragma once
 
+#include "halvark_core/ai/chat/chat_stream.h"
+#include "halvark_core/ai/chat/provider_error.h"
+
 #include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +32,22 @@ inline qint64 integer(const QJsonObject& object, QStringView key)
 inline QJsonObject object(const QJsonObject& object, QStringView key)
 {
     return object.value(key).toObject();
+}
+
+// One chunk of an answer as an object, or the stream failed with why not: data that is
+// not JSON, or the provider's own error event.
+inline std::optional<QJsonObject> answerChunk(QByteArrayView data, ChatStream& stream)
+{
+    const QByteArray bytes = data.toByteArray();
+    std::optional<QJsonObject> chunk = objectOf(bytes);
+    if (!chunk)
+        stream.fail(QStringLiteral("The provider sent data that is not JSON: ") +
+                    providerMessage(bytes));
+    else if (chunk->contains(u"error"))
+        stream.fail(providerMessage(bytes));
+    else
+        return chunk;
+    return std::nullopt;
 }
 
 } // namespace json_fields

@@ -33,15 +33,9 @@ public:
 private:
     void handle(const QByteArray& line, ChatStream& stream)
     {
-        const std::optional<QJsonObject> chunk = json_fields::objectOf(line);
-        if (!chunk) {
-            stream.fail(u"The provider sent data that is not JSON: "_s + providerMessage(line));
+        const std::optional<QJsonObject> chunk = json_fields::answerChunk(line, stream);
+        if (!chunk)
             return;
-        }
-        if (chunk->contains(u"error")) {
-            stream.fail(providerMessage(line));
-            return;
-        }
         stream.appendDelta(json_fields::object(*chunk, u"message").value(u"content").toString());
         if (chunk->value(u"done").toBool()) {
             stream.reportUsage({json_fields::integer(*chunk, u"prompt_eval_count"),

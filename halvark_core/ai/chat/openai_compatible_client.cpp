@@ -161,15 +161,9 @@ private:
             stream.finish();
             return;
         }
-        const std::optional<QJsonObject> chunk = json_fields::objectOf(data);
-        if (!chunk) {
-            stream.fail(u"The provider sent data that is not JSON: "_s + providerMessage(data));
+        const std::optional<QJsonObject> chunk = json_fields::answerChunk(data, stream);
+        if (!chunk)
             return;
-        }
-        if (chunk->contains(u"error")) {
-            stream.fail(providerMessage(data));
-            return;
-        }
         const QJsonArray choices = chunk->value(u"choices").toArray();
         if (!choices.isEmpty()) {
             const QJsonObject choice = choices.first().toObject();
