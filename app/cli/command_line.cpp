@@ -227,9 +227,7 @@ int runCommandLine(const QStringList& arguments)
     }
     UsagePeriod period = UsagePeriod::all;
     if (invocation.period) {
-        const QString name = invocation.period->toLower();
-        const auto found =
-            name == u"all" ? std::optional(UsagePeriod::all) : usage_period::fromLabel(name);
+        const auto found = usage_period::fromLabel(*invocation.period);
         if (!found)
             return usageError(u"--period takes 24h, 7d, 30d or all"_s);
         period = *found;

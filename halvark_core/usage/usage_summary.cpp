@@ -1,5 +1,7 @@
 #include "halvark_core/usage/usage_summary.h"
 
+#include "app/core/enum_table.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -7,29 +9,29 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Periods have no stored name; the table's name and label are both the chip's label.
+constexpr EnumTable<UsagePeriod, 4> kPeriods{{{
+    {UsagePeriod::twentyFourHours, u"24h", u"24h"},
+    {UsagePeriod::sevenDays, u"7d", u"7d"},
+    {UsagePeriod::thirtyDays, u"30d", u"30d"},
+    {UsagePeriod::all, u"All", u"All"},
+}}};
+
+} // namespace
+
 namespace usage_period {
 
 const QList<UsagePeriod>& all()
 {
-    static const QList<UsagePeriod> periods{UsagePeriod::twentyFourHours, UsagePeriod::sevenDays,
-                                            UsagePeriod::thirtyDays, UsagePeriod::all};
+    static const QList<UsagePeriod> periods = kPeriods.values();
     return periods;
 }
 
 QString label(UsagePeriod period)
 {
-    switch (period) {
-    case UsagePeriod::twentyFourHours:
-        return u"24h"_s;
-    case UsagePeriod::sevenDays:
-        return u"7d"_s;
-    case UsagePeriod::thirtyDays:
-        return u"30d"_s;
-    case UsagePeriod::all:
-        return u"All"_s;
-    }
-    Q_UNREACHABLE();
-    return {};
+    return kPeriods.label(period);
 }
 
 std::optional<UsagePeriod> fromLabel(QStringView text)

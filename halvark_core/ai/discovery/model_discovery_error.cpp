@@ -1,24 +1,26 @@
 #include "halvark_core/ai/discovery/model_discovery_error.h"
 
+#include "app/core/enum_table.h"
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr EnumTable<ModelDiscoveryErrorKind, 5> kKinds{{{
+    {ModelDiscoveryErrorKind::missingApiKey, u"missingApiKey", u"missingApiKey"},
+    {ModelDiscoveryErrorKind::unauthorized, u"unauthorized", u"unauthorized"},
+    {ModelDiscoveryErrorKind::unreachable, u"unreachable", u"unreachable"},
+    {ModelDiscoveryErrorKind::tlsFailure, u"tlsFailure", u"tlsFailure"},
+    {ModelDiscoveryErrorKind::unknown, u"unknown", u"unknown"},
+}}};
+
+} // namespace
 
 namespace model_discovery_error {
 
 QString valueName(ModelDiscoveryErrorKind kind)
 {
-    switch (kind) {
-    case ModelDiscoveryErrorKind::missingApiKey:
-        return u"missingApiKey"_s;
-    case ModelDiscoveryErrorKind::unauthorized:
-        return u"unauthorized"_s;
-    case ModelDiscoveryErrorKind::unreachable:
-        return u"unreachable"_s;
-    case ModelDiscoveryErrorKind::tlsFailure:
-        return u"tlsFailure"_s;
-    case ModelDiscoveryErrorKind::unknown:
-        break;
-    }
-    return u"unknown"_s;
+    return kKinds.name(kind);
 }
 
 ModelDiscoveryErrorKind classify(const QString& errorText)
