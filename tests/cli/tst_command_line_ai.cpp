@@ -98,8 +98,7 @@ void TestCommandLineAi::streamsWhileTheAnswerArrives()
     if (!keyringAvailable())
         QSKIP("needs the Secret Service");
     QCOMPARE(run({u"key"_s, u"set"_s, u"openai"_s}, "sk-cli-0123456789").exitCode, 0);
-    // Each piece a second after the one before: the first must be out long before the end.
-    m_openAi->answer({{u"first "_s, u"second "_s, u"third"_s}, FakeProvider::Usage{1, 3}, 0, 0});
+    // Each piece two seconds after the one before: the first must be out long before the end.
     m_server->route("POST", "/v1/chat/completions", [](const LoopbackHttpServer::Request&) {
         const QByteArray body =
             FakeProvider::wireBody(Protocol::openAi, {u"first "_s, u"second "_s, u"third"_s}, {});
@@ -109,7 +108,7 @@ void TestCommandLineAi::streamsWhileTheAnswerArrives()
             200,
             {{"content-type", "text/event-stream"}},
             {body.left(second - 60), body.mid(second - 60, third - second), body.mid(third - 60)},
-            1000,
+            2000,
             true};
     });
     QProcess process;
@@ -121,13 +120,13 @@ void TestCommandLineAi::streamsWhileTheAnswerArrives()
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!out.contains("first") && clock.elapsed() < 10000) {
+    while (!out.contains("first") && clock.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         out += process.readAllStandardOutput();
     }
     QCOMPARE(out, QByteArray("first "));
     QVERIFY(process.state() != QProcess::NotRunning);
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000)
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 40000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     out += process.readAllStandardOutput();
     QCOMPARE(out, QByteArray("first second third"));

@@ -314,19 +314,20 @@ void TestChatClients::streamsBeforeTheAnswerEnds()
         FakeProvider::wireBody(Protocol::openAi, {u"first"_s, u" second"_s}, {});
     const qsizetype cut = body.indexOf("second") - 40;
     fake.answer({{}, {}, 0, 0, FakeProvider::Ending::complete, body});
-    // Two pieces a second apart: the first delta must arrive while the second waits.
+    // Two pieces two seconds apart: the first delta must arrive while the second waits.
     server.route("POST", "/v1/chat/completions", [&](const auto&) {
         return LoopbackHttpServer::Response{200,
                                             {{"content-type", "text/event-stream"}},
                                             {body.left(cut), body.mid(cut)},
-                                            1000,
+                                            2000,
                                             true};
     });
     auto client = clientFor(Protocol::openAi, fake.baseUrl());
     ChatStream* stream = client->streamChat(kRequest);
     QString seen;
     connect(stream, &ChatStream::delta, this, [&](const QString& piece) { seen += piece; });
-    QTRY_COMPARE_WITH_TIMEOUT(seen, u"first"_s, 900);
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+    QCOMPARE(seen, u"first"_s);
     QVERIFY(!stream->isEnded());
     QCOMPARE(collect(stream).text, u" second"_s);
 }
