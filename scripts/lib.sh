@@ -8,9 +8,12 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Packages the program needs to build and run.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
-    qtkeychain-qt6-dev)
+    qtkeychain-qt6-dev libsecret-1-0 libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xtest0-dev
+    libxcb-xfixes0-dev libxcb-keysyms1-dev)
 # Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.
-TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus)
+# The desktop tests run a real X server, window manager, tray and editor.
+TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
+    x11-utils xdotool xclip featherpad trayer)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/core/records/key_chord.h"
+
+#include <QException>
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+// Why a chord could not be grabbed, in words for the log and the settings.
+class HotkeyRegistrationError : public QException {
+public:
+    explicit HotkeyRegistrationError(QString message)
+        : m_message(std::move(message))
+    {
+    }
+    const QString& message() const { return m_message; }
+    void raise() const override { throw *this; }
+    HotkeyRegistrationError* clone() const override { return new HotkeyRegistrationError(*this); }
+
+private:
+    QString m_message;
+};
+
+// Chords pressed anywhere on the desktop, also while another program has the focus.
+class GlobalHotkeyFacility {
+public:
+    virtual ~GlobalHotkeyFacility() = default;
+
+    // Grabs the chord; onPressed runs on the event loop for every press. Fails with a
+    // HotkeyRegistrationError (another program holds the chord, the key is unknown).
+    virtual QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) = 0;
+    // Releases a chord registered before; a chord that is not registered is ignored.
+    virtual QFuture<void> unregisterHotkey(const KeyChord& chord) = 0;
+};
