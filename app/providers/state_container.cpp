@@ -5,12 +5,19 @@
 #include "app/providers/ai_transform_path.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
+#include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
 #include "app/providers/recent_history_notifier.h"
 #include "app/providers/simple_holders.h"
+#include "app/providers/system_status_notifiers.h"
 #include "app/providers/transform_hotkeys_notifier.h"
 #include "app/providers/transform_list_holders.h"
+#include "app/services/platform/accessibility_service.h"
+#include "app/services/platform/clipboard_manager.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/startup_service.h"
+#include "app/services/platform/window_service.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
 #include "halvark_core/ai/agent/ai_agent.h"
@@ -72,6 +79,11 @@ void StateContainer::overridePricingCatalogSource(PricingCatalogSource* source)
 void StateContainer::overrideApiKeyStore(std::unique_ptr<ApiKeyStore> store)
 {
     m_apiKeyStore = std::move(store);
+}
+
+void StateContainer::overrideDesktopFacilities(const DesktopFacilities* facilities)
+{
+    m_desktop = facilities;
 }
 
 PreferencesStore& StateContainer::preferencesStoreProvider()
@@ -234,4 +246,91 @@ PricingCatalogSource& StateContainer::pricingCatalogSourceProvider()
 ModelDiscoveryService& StateContainer::modelDiscoveryServiceProvider()
 {
     return once(m_discovery, [] { return std::make_unique<ModelDiscoveryService>(); });
+}
+
+CapturedTextNotifier& StateContainer::capturedTextProvider()
+{
+    return once(m_capturedText, [] { return std::make_unique<CapturedTextNotifier>(); });
+}
+
+HotkeyRecordingNotifier& StateContainer::hotkeyRecordingActiveProvider()
+{
+    return once(m_hotkeyRecording, [] { return std::make_unique<HotkeyRecordingNotifier>(); });
+}
+
+PaletteShowRequestNotifier& StateContainer::paletteShowRequestProvider()
+{
+    return once(m_paletteShow, [] { return std::make_unique<PaletteShowRequestNotifier>(); });
+}
+
+PaletteExpandRequestNotifier& StateContainer::paletteExpandRequestProvider()
+{
+    return once(m_paletteExpand, [] { return std::make_unique<PaletteExpandRequestNotifier>(); });
+}
+
+PaletteRunRequestNotifier& StateContainer::paletteRunRequestProvider()
+{
+    return once(m_paletteRun, [] { return std::make_unique<PaletteRunRequestNotifier>(); });
+}
+
+const DesktopFacilities& StateContainer::desktopFacilitiesProvider()
+{
+    if (!m_desktop) {
+        throw StateError("desktopFacilitiesProvider must be overridden at start-up with the "
+                         "host's channels and facilities");
+    }
+    return *m_desktop;
+}
+
+ClipboardManager& StateContainer::clipboardManagerProvider()
+{
+    return once(m_clipboard, [this] {
+        const DesktopFacilities& desktop = desktopFacilitiesProvider();
+        return std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence);
+    });
+}
+
+WindowService& StateContainer::windowServiceProvider()
+{
+    return once(m_window, [this] {
+        const DesktopFacilities& desktop = desktopFacilitiesProvider();
+        return std::make_unique<WindowService>(*desktop.window, *desktop.screens,
+                                               *desktop.channels.app);
+    });
+}
+
+AccessibilityService& StateContainer::accessibilityServiceProvider()
+{
+    return once(m_accessibility, [this] {
+        return std::make_unique<AccessibilityService>(
+            *desktopFacilitiesProvider().channels.accessibility);
+    });
+}
+
+AccessibilityStatusNotifier& StateContainer::accessibilityStatusProvider()
+{
+    return once(m_accessibilityStatus, [this] {
+        return std::make_unique<AccessibilityStatusNotifier>(accessibilityServiceProvider());
+    });
+}
+
+StartupService& StateContainer::startupServiceProvider()
+{
+    return once(m_startup, [this] {
+        return std::make_unique<StartupService>(*desktopFacilitiesProvider().channels.startup);
+    });
+}
+
+StartupEnabledNotifier& StateContainer::startupEnabledProvider()
+{
+    return once(m_startupEnabled, [this] {
+        return std::make_unique<StartupEnabledNotifier>(startupServiceProvider());
+    });
+}
+
+StartupSupportedHolder& StateContainer::startupSupportedProvider()
+{
+    return once(m_startupSupported, [this] {
+        return std::make_unique<StartupSupportedHolder>(startupServiceProvider());
+    });
 }

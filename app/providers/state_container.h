@@ -8,18 +8,26 @@
 #include <optional>
 #include <stdexcept>
 
+class AccessibilityService;
+class AccessibilityStatusNotifier;
 class AiTransformPath;
 class AllTransformsHolder;
 class ApiKeyStore;
 class AppDatabase;
 class AppModeNotifier;
 class AppSettingsNotifier;
+class CapturedTextNotifier;
+class ClipboardManager;
 class CustomPresetsNotifier;
 class ExpandedGroupsNotifier;
 class FilteredTransformsHolder;
 class HistoryDao;
+class HotkeyRecordingNotifier;
 class ModelConfigNotifier;
 class ModelDiscoveryService;
+class PaletteExpandRequestNotifier;
+class PaletteRunRequestNotifier;
+class PaletteShowRequestNotifier;
 class PaletteTransformsHolder;
 class PinnedTransformsNotifier;
 class PreferencesStore;
@@ -28,11 +36,16 @@ class PricingCatalogSource;
 class RecentHistoryNotifier;
 class SearchQueryNotifier;
 class SelectedTransformIdNotifier;
+class StartupEnabledNotifier;
+class StartupService;
+class StartupSupportedHolder;
 class ThemeSettingsNotifier;
 class TransformExecutor;
 class TransformHotkeysNotifier;
 class TransformRegistry;
 class UsageRecorder;
+class WindowService;
+struct DesktopFacilities;
 
 // A holder was read that start-up must supply first: a programming error.
 class StateError : public std::logic_error {
@@ -62,6 +75,8 @@ public:
     void overridePricingCatalogSource(PricingCatalogSource* source);
     // The Secret Service store unless another secure store is given before first use.
     void overrideApiKeyStore(std::unique_ptr<ApiKeyStore> store);
+    // The host hands over its channels and desktop facilities (not owned).
+    void overrideDesktopFacilities(const DesktopFacilities* facilities);
 
     PreferencesStore& preferencesStoreProvider();
     AppSettingsNotifier& appSettingsProvider();
@@ -88,12 +103,28 @@ public:
     PricingCatalogSource& pricingCatalogSourceProvider();
     ModelDiscoveryService& modelDiscoveryServiceProvider();
 
+    CapturedTextNotifier& capturedTextProvider();
+    HotkeyRecordingNotifier& hotkeyRecordingActiveProvider();
+    PaletteShowRequestNotifier& paletteShowRequestProvider();
+    PaletteExpandRequestNotifier& paletteExpandRequestProvider();
+    PaletteRunRequestNotifier& paletteRunRequestProvider();
+    // These need the desktop facilities.
+    const DesktopFacilities& desktopFacilitiesProvider();
+    ClipboardManager& clipboardManagerProvider();
+    WindowService& windowServiceProvider();
+    AccessibilityService& accessibilityServiceProvider();
+    AccessibilityStatusNotifier& accessibilityStatusProvider();
+    StartupService& startupServiceProvider();
+    StartupEnabledNotifier& startupEnabledProvider();
+    StartupSupportedHolder& startupSupportedProvider();
+
 private:
     PreferencesStore* m_store = nullptr;
     std::optional<QString> m_databaseDirectory;
     QLocale m_locale = QLocale::system();
     PricingCatalog* m_pricingCatalog = nullptr;
     PricingCatalogSource* m_pricingSource = nullptr;
+    const DesktopFacilities* m_desktop = nullptr;
 
     // In dependency order: later members depend on earlier ones and go first.
     std::unique_ptr<TransformRegistry> m_registry;
@@ -117,4 +148,16 @@ private:
     std::unique_ptr<ModelConfigNotifier> m_modelConfig;
     std::unique_ptr<UsageRecorder> m_usageRecorder;
     std::unique_ptr<ModelDiscoveryService> m_discovery;
+    std::unique_ptr<CapturedTextNotifier> m_capturedText;
+    std::unique_ptr<HotkeyRecordingNotifier> m_hotkeyRecording;
+    std::unique_ptr<PaletteShowRequestNotifier> m_paletteShow;
+    std::unique_ptr<PaletteExpandRequestNotifier> m_paletteExpand;
+    std::unique_ptr<PaletteRunRequestNotifier> m_paletteRun;
+    std::unique_ptr<ClipboardManager> m_clipboard;
+    std::unique_ptr<WindowService> m_window;
+    std::unique_ptr<AccessibilityService> m_accessibility;
+    std::unique_ptr<AccessibilityStatusNotifier> m_accessibilityStatus;
+    std::unique_ptr<StartupService> m_startup;
+    std::unique_ptr<StartupEnabledNotifier> m_startupEnabled;
+    std::unique_ptr<StartupSupportedHolder> m_startupSupported;
 };

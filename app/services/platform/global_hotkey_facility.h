@@ -31,7 +31,8 @@ public:
 
     // Grabs the chord; onPressed runs on the event loop for every press. Fails with a
     // HotkeyRegistrationError (another program holds the chord, the key is unknown).
-    virtual QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) = 0;
+    virtual QFuture<void> registerHotkey(const KeyChord& chord,
+                                         std::function<void()> onPressed) = 0;
     // Releases a chord registered before; a chord that is not registered is ignored.
     virtual QFuture<void> unregisterHotkey(const KeyChord& chord) = 0;
 };

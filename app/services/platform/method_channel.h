@@ -59,7 +59,8 @@ class MethodChannel : public QObject {
     Q_OBJECT
 
 public:
-    using Handler = std::function<QFuture<QVariant>(const QString& method, const QVariant& arguments)>;
+    using Handler =
+        std::function<QFuture<QVariant>(const QString& method, const QVariant& arguments)>;
 
     // Two connected ends: calls made on one are answered by the other's handler.
     static std::pair<MethodChannel*, MethodChannel*> createPair(const QString& name,

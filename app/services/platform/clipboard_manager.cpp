@@ -1,0 +1,221 @@
+#include "app/services/platform/clipboard_manager.h"
+
+#include "app/services/platform/clipboard_sequence.h"
+#include "app/services/platform/future_delay.h"
+#include "app/services/platform/keystroke_simulator.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPromise>
+
+#include <atomic>
+#include <optional>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt derives this one from the image formats; copying the real formats is enough.
+const QString kQtImageFormat = u"application/x-qt-image"_s;
+// Clipboard managers that honour it keep our temporary results out of their history.
+const QString kPasswordManagerHint = u"x-kde-passwordManagerHint"_s;
+// A read this slow means the owner does not answer; further formats would block as long.
+constexpr qint64 kSlowReadMs = 1000;
+
+// The paste result: notes when the target program first fetches it, so the clipboard is
+// put back only after the paste really happened.
+class TrackedMimeData : public QMimeData {
+public:
+    explicit TrackedMimeData(std::shared_ptr<std::atomic_bool> fetched)
+        : m_fetched(std::move(fetched))
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (mimeType != kPasswordManagerHint)
+            m_fetched->store(true);
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_fetched;
+};
+
+QClipboard* clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+} // namespace
+
+struct ClipboardManager::Snapshot {
+    QList<std::pair<QString, QByteArray>> formats;
+    bool isEmpty() const { return formats.isEmpty(); }
+};
+
+struct ClipboardManager::CaptureState {
+    QString previousText;
+    std::optional<qint64> baseline;
+    std::shared_ptr<ClipboardManager::Snapshot> previous;
+    int pollsLeft = 0;
+    QPromise<QString> promise;
+};
+
+ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_simulator(simulator)
+    , m_sequence(sequence)
+{
+}
+
+std::shared_ptr<ClipboardManager::Snapshot> ClipboardManager::takeSnapshot() const
+{
+    auto snapshot = std::make_shared<Snapshot>();
+    const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return snapshot;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList formats = data->formats();
+    if (clock.elapsed() > kSlowReadMs) {
+        qWarning().noquote() << "[Quellor Text] The clipboard owner is not answering; its "
+                                "content cannot be saved.";
+        return snapshot;
+    }
+    for (const QString& format : formats) {
+        if (format == kQtImageFormat)
+            continue;
+        clock.restart();
+        QByteArray bytes = data->data(format);
+        if (clock.elapsed() > kSlowReadMs) {
+            qWarning().noquote() << "[Quellor Text] The clipboard owner stopped answering; "
+                                    "only part of its content was saved.";
+            break;
+        }
+        snapshot->formats.append({format, std::move(bytes)});
+    }
+    return snapshot;
+}
+
+void ClipboardManager::restore(const std::shared_ptr<Snapshot>& snapshot) const
+{
+    // An empty clipboard stays as it is now: there is nothing of the user's to put back.
+    if (!snapshot || snapshot->isEmpty())
+        return;
+    auto* data = new QMimeData;
+    for (const auto& [format, bytes] : snapshot->formats)
+        data->setData(format, bytes);
+    clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+QString ClipboardManager::readText() const
+{
+    return clipboard()->text(QClipboard::Clipboard);
+}
+
+QFuture<QString> ClipboardManager::captureSelectedText()
+{
+    auto state = std::make_shared<CaptureState>();
+    state->promise.start();
+    QFuture<QString> future = state->promise.future();
+    state->previous = takeSnapshot();
+    state->previousText = readText();
+    state->baseline = m_sequence ? m_sequence->current() : std::nullopt;
+    state->pollsLeft = (m_captureTimeoutMs + kPollIntervalMs - 1) / kPollIntervalMs;
+    m_simulator.simulateCopy().then(this, [this, state] { waitForChange(state); });
+    return future;
+}
+
+void ClipboardManager::waitForChange(const std::shared_ptr<CaptureState>& state)
+{
+    auto finish = [this, state](const QString& captured, bool changed) {
+        // Nothing landed on the clipboard: it is still the user's, untouched.
+        if (changed)
+            restore(state->previous);
+        state->promise.addResult(captured);
+        state->promise.finish();
+    };
+    if (state->pollsLeft-- <= 0) {
+        const bool changed = !state->baseline || (m_sequence && m_sequence->current() &&
+                                                  *m_sequence->current() != *state->baseline);
+        finish(QString(), changed);
+        return;
+    }
+    futureDelay(this, kPollIntervalMs).then(this, [this, state, finish] {
+        if (state->baseline) {
+            const std::optional<qint64> now = m_sequence ? m_sequence->current() : std::nullopt;
+            if (now && *now != *state->baseline) {
+                finish(readText(), true);
+                return;
+            }
+        } else {
+            const QString text = readText();
+            if (!text.isEmpty() && text != state->previousText) {
+                finish(text, true);
+                return;
+            }
+        }
+        waitForChange(state);
+    });
+}
+
+QFuture<void> ClipboardManager::pasteBack(const QString& text)
+{
+    if (text.isEmpty())
+        return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+
+    const std::shared_ptr<Snapshot> saved = takeSnapshot();
+    auto fetched = std::make_shared<std::atomic_bool>(false);
+    auto* data = new TrackedMimeData(fetched);
+    data->setText(text);
+    data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
+    clipboard()->setMimeData(data, QClipboard::Clipboard);
+
+    futureDelay(this, kSettleBeforePasteMs)
+        .then(this, [this] { return m_simulator.simulatePaste(); })
+        .unwrap()
+        .then(this, [this, promise, saved, fetched](bool sent) {
+            if (!sent) {
+                qInfo().noquote() << "[Quellor Text] The result was not pasted: the target "
+                                     "window does not have the focus. It stays on the "
+                                     "clipboard.";
+                promise->finish();
+                return;
+            }
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            auto waitThenRestore = std::make_shared<std::function<void()>>();
+            *waitThenRestore = [this, promise, saved, fetched, clock, waitThenRestore] {
+                const qint64 elapsed = clock->elapsed();
+                const bool done = (elapsed >= m_pasteRestoreDelayMs && fetched->load()) ||
+                                  elapsed >= kLongestRestoreWaitMs;
+                if (!done) {
+                    QTimer::singleShot(kPollIntervalMs, this,
+                                       [waitThenRestore] { (*waitThenRestore)(); });
+                    return;
+                }
+                restore(saved);
+                promise->finish();
+                *waitThenRestore = nullptr; // breaks the cycle
+            };
+            QTimer::singleShot(m_pasteRestoreDelayMs, this,
+                               [waitThenRestore] { (*waitThenRestore)(); });
+        });
+    return future;
+}
+
+QFuture<void> ClipboardManager::writeText(const QString& text)
+{
+    clipboard()->setText(text, QClipboard::Clipboard);
+    return QtFuture::makeReadyFuture();
+}

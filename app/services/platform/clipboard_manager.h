@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ClipboardSequence;
+class KeystrokeSimulator;
+class QMimeData;
+
+// Copies the selection out of the program the user works in and pastes results back,
+// leaving the user's clipboard as it was, in every format it held.
+class ClipboardManager : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPollIntervalMs = 20;
+    static constexpr int kSettleBeforePasteMs = 50;
+    // After the paste request the target must fetch the result before the clipboard is
+    // put back; slow programs get this long at most.
+    static constexpr int kLongestRestoreWaitMs = 1500;
+
+    // The sequence may be null: the capture then compares texts.
+    ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
+                     QObject* parent = nullptr);
+
+    int captureTimeout() const { return m_captureTimeoutMs; }
+    int pasteRestoreDelay() const { return m_pasteRestoreDelayMs; }
+
+    // The selected text, or the empty text when nothing was copied in time. Never fails.
+    QFuture<QString> captureSelectedText();
+    // Pastes the text into the focused window and then puts the clipboard back. Empty
+    // text does nothing. When the paste cannot be sent the text stays on the clipboard.
+    QFuture<void> pasteBack(const QString& text);
+    // Leaves the text on the clipboard for the user to paste.
+    QFuture<void> writeText(const QString& text);
+
+private:
+    struct Snapshot;
+    struct CaptureState;
+
+    std::shared_ptr<Snapshot> takeSnapshot() const;
+    void restore(const std::shared_ptr<Snapshot>& snapshot) const;
+    QString readText() const;
+    void waitForChange(const std::shared_ptr<CaptureState>& state);
+
+    KeystrokeSimulator& m_simulator;
+    ClipboardSequence* m_sequence;
+    int m_captureTimeoutMs = 1000;
+    int m_pasteRestoreDelayMs = 150;
+};

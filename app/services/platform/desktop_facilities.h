@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/services/platform/method_channel.h"
+
+class ClipboardSequence;
+class GlobalHotkeyFacility;
+class KeystrokeSimulator;
+class ScreenQuery;
+class WindowControl;
+
+// What the host hands the library: the channels it serves and the desktop facilities.
+// Nothing here is owned by the library.
+struct DesktopFacilities {
+    PlatformChannels channels;
+    KeystrokeSimulator* keystrokes = nullptr;
+    ClipboardSequence* clipboardSequence = nullptr; // null: no clipboard counter
+    GlobalHotkeyFacility* hotkeys = nullptr;
+    WindowControl* window = nullptr;
+    ScreenQuery* screens = nullptr;
+};

@@ -1,0 +1,260 @@
+#include "app/services/platform/hotkey_service.h"
+
+#include "app/core/records/hid_usage_table.h"
+#include "app/core/records/logical_key_table.h"
+#include "app/services/platform/global_hotkey_facility.h"
+
+#include <QDebug>
+#include <QKeySequence>
+#include <QPromise>
+#include <QSet>
+
+#include <memory>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HotkeyRegistrationError& failure) {
+        return failure.message();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
+std::variant<std::monostate, std::uint32_t, QString> canonicalKey(const KeyChord& chord)
+{
+    if (chord.key.kind == KeyboardKey::Kind::physical) {
+        if (hid_usage::isKnown(chord.key.code))
+            return chord.key.code;
+        return std::monostate{};
+    }
+    if (const auto usage = logical_keys::physicalUsage(chord.key.code))
+        return *usage;
+    if (chord.key.isKnown())
+        return u"logical:"_s + QString::number(chord.key.code);
+    return std::monostate{};
+}
+
+QString keyName(std::uint32_t qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Comma:
+        return u"Comma"_s;
+    case Qt::Key_Period:
+        return u"Period"_s;
+    case Qt::Key_Slash:
+        return u"Slash"_s;
+    case Qt::Key_Semicolon:
+        return u"Semicolon"_s;
+    case Qt::Key_Minus:
+        return u"Minus"_s;
+    case Qt::Key_Equal:
+        return u"Equal"_s;
+    default:
+        return QKeySequence(int(qtKey)).toString(QKeySequence::PortableText);
+    }
+}
+
+} // namespace
+
+KeyChord HotkeyService::defaultHotKey()
+{
+    KeyChord chord = KeyChord::create(KeyboardKey::logical(Qt::Key_Comma),
+                                      QStringList{u"control"_s, u"shift"_s});
+    return chord;
+}
+
+HotkeyService::HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
+                             std::function<void(const QString&)> onTransformHotkey, QObject* parent)
+    : QObject(parent)
+    , m_facility(facility)
+    , m_onHotkey(std::move(onHotkey))
+    , m_onTransformHotkey(std::move(onTransformHotkey))
+    , m_pending(QtFuture::makeReadyFuture())
+{
+}
+
+template <typename T>
+QFuture<T> HotkeyService::serialized(std::function<QFuture<T>()> action)
+{
+    auto result = std::make_shared<QPromise<T>>();
+    auto done = std::make_shared<QPromise<void>>();
+    result->start();
+    done->start();
+    QFuture<T> future = result->future();
+    QFuture<void> previous = m_pending;
+    m_pending = done->future();
+    auto run = [this, action, result, done] {
+        QFuture<T> outcome;
+        try {
+            outcome = action();
+        } catch (...) {
+            outcome = QtFuture::makeExceptionalFuture<T>(std::current_exception());
+        }
+        auto succeed = [result, done](auto... value) {
+            (result->addResult(value), ...);
+            result->finish();
+            done->finish();
+        };
+        if constexpr (std::is_void_v<T>) {
+            outcome.then(this, [succeed] { succeed(); }).onFailed(this, [result, done] {
+                result->setException(std::current_exception());
+                result->finish();
+                done->finish();
+            });
+        } else {
+            outcome.then(this, [succeed](T value) { succeed(value); })
+                .onFailed(this, [result, done] {
+                    result->setException(std::current_exception());
+                    result->finish();
+                    done->finish();
+                });
+        }
+    };
+    // The previous operation never fails (its errors went to its own caller).
+    previous.then(this, run);
+    return future;
+}
+
+QFuture<void> HotkeyService::removeGlobal()
+{
+    if (!m_registeredHotkey)
+        return QtFuture::makeReadyFuture();
+    const KeyChord chord = *m_registeredHotkey;
+    m_registeredHotkey.reset();
+    return m_facility.unregisterHotkey(chord);
+}
+
+QFuture<bool> HotkeyService::registerHotkey(const std::optional<KeyChord>& chord)
+{
+    return serialized<bool>([this, chord] {
+        const KeyChord wanted = chord.value_or(defaultHotKey());
+        return removeGlobal()
+            .then(this,
+                  [this, wanted] {
+                      return m_facility.registerHotkey(wanted, [this] {
+                          if (m_onHotkey)
+                              m_onHotkey();
+                      });
+                  })
+            .unwrap()
+            .then(this,
+                  [this, wanted] {
+                      m_registeredHotkey = wanted;
+                      return true;
+                  })
+            .onFailed(this, [wanted](const HotkeyRegistrationError& error) {
+                qWarning().noquote() << u"Failed to register hotkey "_s + describeChord(wanted) +
+                                            u": "_s + error.message();
+                return false;
+            });
+    });
+}
+
+QFuture<void> HotkeyService::unregisterHotkey()
+{
+    return serialized<void>([this] { return removeGlobal(); });
+}
+
+QFuture<void> HotkeyService::removeTransforms()
+{
+    if (m_registeredTransformHotkeys.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const auto first = m_registeredTransformHotkeys.constBegin();
+    const KeyChord chord = first.value();
+    m_registeredTransformHotkeys.erase(first);
+    return m_facility.unregisterHotkey(chord)
+        .then(this, [this] { return removeTransforms(); })
+        .unwrap();
+}
+
+QFuture<void> HotkeyService::addTransforms(QList<TransformHotkey> remaining)
+{
+    if (remaining.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const TransformHotkey next = remaining.takeFirst();
+    const QString id = next.transformId;
+    return m_facility
+        .registerHotkey(next.hotKey,
+                        [this, id] {
+                            if (m_onTransformHotkey)
+                                m_onTransformHotkey(id);
+                        })
+        .then(this,
+              [this, next] { m_registeredTransformHotkeys.insert(next.transformId, next.hotKey); })
+        .onFailed(this,
+                  [next] {
+                      qWarning().noquote() << u"Failed to register transform hotkey "_s +
+                                                  describeChord(next.hotKey) + u" for "_s +
+                                                  next.transformId + u": "_s +
+                                                  errorText(std::current_exception());
+                  })
+        .then(this, [this, remaining] { return addTransforms(remaining); })
+        .unwrap();
+}
+
+QFuture<void> HotkeyService::registerTransformHotkeys(const QList<TransformHotkey>& hotkeys)
+{
+    return serialized<void>([this, hotkeys] {
+        return removeTransforms()
+            .then(this, [this, hotkeys] { return addTransforms(hotkeys); })
+            .unwrap();
+    });
+}
+
+QFuture<void> HotkeyService::unregisterTransformHotkeys()
+{
+    return serialized<void>([this] { return removeTransforms(); });
+}
+
+QFuture<void> HotkeyService::dispose()
+{
+    return serialized<void>([this] {
+        return removeGlobal().then(this, [this] { return removeTransforms(); }).unwrap();
+    });
+}
+
+bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b)
+{
+    const QStringList emptyList;
+    const QStringList& first = a.modifiers ? *a.modifiers : emptyList;
+    const QStringList& second = b.modifiers ? *b.modifiers : emptyList;
+    const QSet<QString> firstSet(first.begin(), first.end());
+    const QSet<QString> secondSet(second.begin(), second.end());
+    if (firstSet.size() != secondSet.size() || !firstSet.contains(secondSet))
+        return false;
+    const auto keyA = canonicalKey(a);
+    if (std::holds_alternative<std::monostate>(keyA))
+        return false;
+    return keyA == canonicalKey(b);
+}
+
+QString describeChord(const KeyChord& chord)
+{
+    static const QList<std::pair<QString, QString>> kOrder{
+        {u"control"_s, u"Ctrl"_s}, {u"alt"_s, u"Alt"_s},           {u"shift"_s, u"Shift"_s},
+        {u"meta"_s, u"Super"_s},   {u"capsLock"_s, u"CapsLock"_s}, {u"fn"_s, u"Fn"_s}};
+    QStringList parts;
+    if (chord.modifiers) {
+        for (const auto& [name, label] : kOrder) {
+            if (chord.modifiers->contains(name))
+                parts.append(label);
+        }
+    }
+    std::optional<std::uint32_t> logical;
+    if (chord.key.kind == KeyboardKey::Kind::logical)
+        logical = chord.key.code;
+    else
+        logical = logical_keys::logicalKey(chord.key.code);
+    parts.append(logical ? keyName(*logical)
+                         : u"Key 0x"_s + QString::number(chord.key.code, 16).toUpper());
+    return parts.join(u'+');
+}

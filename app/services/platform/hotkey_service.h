@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/core/records/key_chord.h"
+#include "app/core/records/transform_hotkey.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class GlobalHotkeyFacility;
+
+// Registers the global chord and the transform chords with the desktop and reports their
+// presses. Operations run one at a time, in call order, because each re-registration
+// starts by removing what is registered.
+class HotkeyService : public QObject {
+    Q_OBJECT
+
+public:
+    // Control+Shift+Comma.
+    static KeyChord defaultHotKey();
+
+    HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
+                  std::function<void(const QString& transformId)> onTransformHotkey,
+                  QObject* parent = nullptr);
+
+    // The global chord (none: the default); answers whether it is now registered.
+    QFuture<bool> registerHotkey(const std::optional<KeyChord>& chord);
+    QFuture<void> unregisterHotkey();
+    // Replaces every transform chord; a chord that cannot be grabbed is logged and skipped.
+    QFuture<void> registerTransformHotkeys(const QList<TransformHotkey>& hotkeys);
+    QFuture<void> unregisterTransformHotkeys();
+    QFuture<void> dispose();
+
+    const std::optional<KeyChord>& registeredHotkey() const { return m_registeredHotkey; }
+    const QMap<QString, KeyChord>& registeredTransformHotkeys() const
+    {
+        return m_registeredTransformHotkeys;
+    }
+
+private:
+    template <typename T>
+    QFuture<T> serialized(std::function<QFuture<T>()> action);
+
+    QFuture<void> removeGlobal();
+    QFuture<void> removeTransforms();
+    QFuture<void> addTransforms(QList<TransformHotkey> remaining);
+
+    GlobalHotkeyFacility& m_facility;
+    std::function<void()> m_onHotkey;
+    std::function<void(const QString&)> m_onTransformHotkey;
+    std::optional<KeyChord> m_registeredHotkey;
+    QMap<QString, KeyChord> m_registeredTransformHotkeys;
+    QFuture<void> m_pending;
+};
+
+// Whether two chords are the same keys: modifiers as sets, keys by their physical key when
+// one is known.
+bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b);
+
+// "Ctrl+Shift+Comma": for log lines and labels.
+QString describeChord(const KeyChord& chord);

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/services/platform/clipboard_sequence.h"
+#include "app/services/platform/global_hotkey_facility.h"
+#include "app/services/platform/keystroke_simulator.h"
+#include "app/services/platform/window_control.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMap>
+#include <QObject>
+#include <QPromise>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Fakes for the desktop facilities, standing in for another program and the window system.
+
+// Counts clipboard owner changes the way the X11 counter does.
+class CountingClipboardSequence : public QObject, public ClipboardSequence {
+public:
+    CountingClipboardSequence()
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this,
+                [this](QClipboard::Mode mode) {
+                    if (mode == QClipboard::Clipboard)
+                        ++m_count;
+                });
+    }
+    std::optional<qint64> current() const override { return m_count; }
+
+private:
+    qint64 m_count = 0;
+};
+
+// "Another program": a copy puts its selection on the clipboard (or nothing), a paste
+// records what was on the clipboard at that moment.
+class ScriptedKeystrokes : public KeystrokeSimulator {
+public:
+    std::function<void()> onCopy;
+    bool pasteAccepted = true;
+    QStringList pastedTexts;
+    int copies = 0;
+
+    QFuture<void> simulateCopy() override
+    {
+        ++copies;
+        if (onCopy)
+            onCopy();
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<bool> simulatePaste() override
+    {
+        if (pasteAccepted)
+            pastedTexts.append(QGuiApplication::clipboard()->text());
+        QPromise<bool> promise;
+        promise.start();
+        promise.addResult(pasteAccepted);
+        promise.finish();
+        return promise.future();
+    }
+};
+
+// Grabs chords in a table; a chord in `taken` is refused like one another program holds.
+// Answers after `delayMs` of the event loop so the order of operations is observable.
+class FakeHotkeyFacility : public QObject, public GlobalHotkeyFacility {
+public:
+    QStringList taken; // chord descriptions
+    QStringList log;   // "+desc" / "-desc" in the order the operations happened
+    int delayMs = 0;
+    std::function<QString(const KeyChord&)> describe;
+
+    QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override
+    {
+        const QString name = describe(chord);
+        return later([this, name, onPressed] {
+            if (taken.contains(name))
+                throw HotkeyRegistrationError(name + QStringLiteral(" is already taken"));
+            log.append(QStringLiteral("+") + name);
+            m_handlers.insert(name, onPressed);
+        });
+    }
+    QFuture<void> unregisterHotkey(const KeyChord& chord) override
+    {
+        const QString name = describe(chord);
+        return later([this, name] {
+            log.append(QStringLiteral("-") + name);
+            m_handlers.remove(name);
+        });
+    }
+    QStringList registered() const { return m_handlers.keys(); }
+    void press(const QString& name)
+    {
+        if (m_handlers.contains(name))
+            m_handlers.value(name)();
+    }
+
+private:
+    QFuture<void> later(std::function<void()> work)
+    {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QTimer::singleShot(delayMs, this, [promise, work] {
+            try {
+                work();
+            } catch (const HotkeyRegistrationError& error) {
+                promise->setException(error);
+            }
+            promise->finish();
+        });
+        return promise->future();
+    }
+
+    QMap<QString, std::function<void()>> m_handlers;
+};
+
+// Records what the window service asks of the window.
+class RecordingWindow : public WindowControl {
+public:
+    QStringList calls;
+    bool visible = false;
+    QSize currentSize{1000, 700};
+    QRect bounds;
+    bool paletteForm = false;
+
+    void hide() override { visible = false, calls.append(QStringLiteral("hide")); }
+    void showAndFocus() override { visible = true, calls.append(QStringLiteral("show")); }
+    bool isVisible() const override { return visible; }
+    QSize size() const override { return currentSize; }
+    void setMinimumSize(QSize size) override
+    {
+        calls.append(QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height()));
+    }
+    void setSize(QSize size) override
+    {
+        currentSize = size;
+        calls.append(QStringLiteral("size %1x%2").arg(size.width()).arg(size.height()));
+    }
+    void setBounds(QRect rect) override
+    {
+        bounds = rect;
+        currentSize = rect.size();
+        calls.append(QStringLiteral("bounds %1,%2 %3x%4")
+                         .arg(rect.x())
+                         .arg(rect.y())
+                         .arg(rect.width())
+                         .arg(rect.height()));
+    }
+    void centerOnPointerScreen() override { calls.append(QStringLiteral("center")); }
+    void setPaletteForm(bool palette) override
+    {
+        paletteForm = palette;
+        calls.append(palette ? QStringLiteral("palette form") : QStringLiteral("full form"));
+    }
+};
+
+class FixedScreens : public ScreenQuery {
+public:
+    std::optional<QList<ScreenInfo>> list;
+    std::optional<QPoint> pointer;
+    std::optional<QList<ScreenInfo>> screens() const override { return list; }
+    std::optional<QPoint> pointerPosition() const override { return pointer; }
+};
