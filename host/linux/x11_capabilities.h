@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+// What this X11 session offers the capture and paste-back path. X11 has no consent to ask
+// for; these are the pieces whose absence would make the program quietly fail.
+class X11Capabilities {
+public:
+    // Asks the server now (a few round trips); all false without an X11 display.
+    static X11Capabilities probe();
+
+    bool hasDisplay() const { return m_hasDisplay; }
+    bool hasXTest() const { return m_hasXTest; }
+    bool hasXFixes() const { return m_hasXFixes; }
+    // A running window manager that keeps and honours _NET_ACTIVE_WINDOW.
+    bool hasEwmhActiveWindow() const { return m_hasEwmhActiveWindow; }
+    // An X server inside a Wayland session: grabs then fire only while an X11 window has
+    // the focus, and keystrokes reach only X11 programs.
+    bool isXWayland() const { return m_isXWayland; }
+
+    // Everything the capture and paste path needs is there.
+    bool trusted() const;
+    // The missing pieces in words for the user, empty when trusted.
+    QStringList missing() const;
+
+private:
+    bool m_hasDisplay = false;
+    bool m_hasXTest = false;
+    bool m_hasXFixes = false;
+    bool m_hasEwmhActiveWindow = false;
+    bool m_isXWayland = false;
+};

@@ -1,0 +1,54 @@
+#include "host/linux/x11_modifier_watch.h"
+
+#include "host/linux/x11_keymap.h"
+#include "host/linux/x11_support.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kPollIntervalMs = 10;
+
+bool anyDown(xcb_connection_t* c, const QList<xcb_keycode_t>& modifiers)
+{
+    const x11::Reply<xcb_query_keymap_reply_t> keys(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keys)
+        return false;
+    // One bit per keycode, keycode 8 at byte 1 bit 0.
+    for (const xcb_keycode_t code : modifiers) {
+        if (keys->keys[code / 8] & (1u << (code % 8)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+X11ModifierWatch::X11ModifierWatch(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool X11ModifierWatch::anyModifierDown() const
+{
+    xcb_connection_t* c = x11::connection();
+    if (!c)
+        return false;
+    return anyDown(c, X11Keymap::fetch(c).modifierKeycodes(false));
+}
+
+QFuture<void> X11ModifierWatch::waitForRelease(int maxMs)
+{
+    xcb_connection_t* c = x11::connection();
+    if (!c)
+        return QtFuture::makeReadyFuture();
+    // The modifier keys once per wait; the layout does not change while a key is held.
+    const QList<xcb_keycode_t> modifiers = X11Keymap::fetch(c).modifierKeycodes(false);
+    return x11::pollUntil(this, kPollIntervalMs, maxMs,
+                          [c, modifiers] { return !anyDown(c, modifiers); })
+        .then(this, [maxMs](bool released) {
+            if (!released)
+                qInfo("[Quellor Text] Modifier keys still down after %d ms; going on", maxMs);
+        });
+}

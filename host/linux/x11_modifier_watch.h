@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+
+// Waits until the user has let go of the modifier keys (typically the hotkey's), so a
+// synthetic Ctrl+C is not read as Ctrl+Shift+C. It only watches: faked key releases get
+// out of step with the physical keys and leave modifiers stuck.
+class X11ModifierWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit X11ModifierWatch(QObject* parent = nullptr);
+
+    // True when a modifier key (not a lock key) is physically down. One round trip.
+    bool anyModifierDown() const;
+    // Completes once no modifier is down, or after maxMs (then it logs that it gave up).
+    QFuture<void> waitForRelease(int maxMs = 2000);
+};
