@@ -1,16 +1,145 @@
 #include "app/cli/command_line.h"
+#include "app/desktop_app.h"
+#include "app/providers/state_container.h"
+#include "app/services/platform/method_channel.h"
 #include "app_version.h"
+#include "host/channels/host_channels.h"
+#include "host/linux/x11_active_window.h"
+#include "host/linux/x11_capabilities.h"
+#include "host/linux/x11_clipboard_sequence.h"
+#include "host/linux/x11_hotkey_facility.h"
+#include "host/linux/x11_window_hints.h"
+#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/single_instance.h"
+#include "host/xdg/xdg_autostart.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QSettings>
+
+#include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char* argv[])
+namespace {
+
+void setIdentity()
 {
-    // The command line needs no display, so only a core application is created.
-    QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(u"halvark"_s);
     QCoreApplication::setApplicationName(u"quellor-text"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELLOR_TEXT_VERSION));
+}
+
+void complain(const char* text)
+{
+    std::fputs(text, stderr);
+}
+
+// Window classes the user adds to the built-in terminal list (copy and paste with Shift).
+QStringList extraTerminalClasses()
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"halvark"_s,
+                             u"quellor-text"_s);
+    return settings.value(u"terminal_window_classes"_s).toStringList();
+}
+
+int runDesktop(int argc, char* argv[])
+{
+    const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!hasX11) {
+        complain(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                     ? "Quellor Text needs a desktop session: no X11 display is set (DISPLAY).\n"
+                       "The command-line commands work without one; see Quellor_Text --help.\n"
+                     : "Quellor Text needs X11 (or XWayland): DISPLAY is not set in this "
+                       "Wayland session.\nThe command-line commands work without one; see "
+                       "Quellor_Text --help.\n");
+        return 1;
+    }
+    // Hotkeys, synthetic keys and the clipboard counter all speak X11.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication application(argc, argv);
+    setIdentity();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setDesktopFileName(u"quellor-text"_s);
+    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        complain("Quellor Text could not open the X11 display.\n");
+        return 1;
+    }
+
+    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag);
+    SingleInstance instance;
+    if (instance.handOver(!atLogin)) {
+        qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
+        return 0;
+    }
+    if (!instance.listen())
+        qWarning().noquote() << "[Quellor Text] Could not listen for later starts; starting "
+                                "again will run a second copy.";
+
+    X11HotkeyFacility hotkeys;
+    X11ActiveWindow activeWindow([&hotkeys] { return hotkeys.lastPressTime(); });
+    XTestKeystrokeSimulator keystrokes(activeWindow, extraTerminalClasses());
+    X11ClipboardSequence clipboardSequence(QGuiApplication::clipboard());
+    XdgAutostart autostart;
+
+    HostChannels::Services services;
+    services.activeWindow = &activeWindow;
+    services.trusted = [] {
+        return X11Capabilities::probe().trusted();
+    };
+    services.explainMissing = [] {
+        qInfo().noquote() << u"[Quellor Text] Capture needs: "_s +
+                                 X11Capabilities::probe().missing().join(u", "_s);
+    };
+    services.autostart = &autostart;
+    services.launchedAtLogin = atLogin;
+    services.openUrl = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
+    HostChannels channels(std::move(services));
+
+    const X11Capabilities capabilities = X11Capabilities::probe();
+    if (!capabilities.trusted()) {
+        qInfo().noquote() << u"[Quellor Text] Capture will not work on this display; missing: "_s +
+                                 capabilities.missing().join(u", "_s);
+    }
+
+    DesktopHost host;
+    host.channels = channels.libraryEnds();
+    host.keystrokes = &keystrokes;
+    host.clipboardSequence = capabilities.hasXFixes() ? &clipboardSequence : nullptr;
+    host.hotkeys = &hotkeys;
+    host.skipTaskbar = [](QWindow* window, bool skip) {
+        x11::setSkipTaskbar(window, skip);
+    };
+
+    DesktopApp app(std::move(host));
+    QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
+    QObject::connect(&app, &DesktopApp::quitRequested, &application,
+                     [](int status) { QCoreApplication::exit(status); });
+    app.start();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    {
+        // Decide from the raw arguments before any application object exists.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (wantsDesktopApp(arguments))
+            return runDesktop(argc, argv);
+    }
+    // The command line needs no display, so only a core application is created.
+    QCoreApplication application(argc, argv);
+    setIdentity();
     return runCommandLine(QCoreApplication::arguments());
 }

@@ -25,6 +25,7 @@ QString helpText()
 {
     return u"Usage: Quellor_Text [COMMAND] [OPTION]...\n"
            u"Select text anywhere, transform it, paste it back.\n"
+           u"Without a command it starts the desktop app in the tray (X11 needed).\n"
            u"\n"
            u"Commands:\n"
            u"  list [--json]                   list every transform: id, name and group\n"
@@ -162,6 +163,15 @@ std::variant<Invocation, Early, QString> parse(const QStringList& arguments)
 
 } // namespace
 
+bool wantsDesktopApp(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) != kLaunchedAtLoginFlag)
+            return false;
+    }
+    return true;
+}
+
 int runCommandLine(const QStringList& arguments)
 {
     const auto parsed = parse(arguments);
@@ -173,12 +183,8 @@ int runCommandLine(const QStringList& arguments)
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
 
-    if (invocation.command.isNull()) {
-        cli_io::writeStdout(u"The Quellor Text desktop app (tray, hotkeys and palette) is not "
-                            u"part of this build yet.\nThe commands below work today.\n\n"_s +
-                            helpText());
-        return cli_exit::ok;
-    }
+    if (invocation.command.isNull())
+        return usageError(u"missing command"_s);
     const QString& command = invocation.command;
     const auto onlyWith = [&](bool present, const QString& option, QStringList commands) {
         return present && !commands.contains(command)

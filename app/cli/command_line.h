@@ -7,3 +7,9 @@
 // `arguments` includes the program name first, as QCoreApplication::arguments() does.
 // Returns the process exit status.
 int runCommandLine(const QStringList& arguments);
+
+// The flag the autostart entry passes, so the program knows it was started at login.
+inline const QString kLaunchedAtLoginFlag = QStringLiteral("--launched-at-login");
+
+// True when no command is given (only the login flag, if anything): start the desktop app.
+bool wantsDesktopApp(const QStringList& arguments);

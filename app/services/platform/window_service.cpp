@@ -67,6 +67,11 @@ void WindowService::hideWindow()
     m_window.hide();
 }
 
+void WindowService::bringToFront()
+{
+    m_window.showAndFocus();
+}
+
 QFuture<void> WindowService::hideForPaste()
 {
     m_window.hide();

@@ -28,6 +28,8 @@ public:
     void showPalette(PalettePosition position, QSize size);
     void showFullWindow();
     void hideWindow();
+    // Shows the window in the form it has and gives it the focus.
+    void bringToFront();
     // Hides the window and re-activates the remembered program; fails with the channel's
     // error.
     QFuture<void> hideForPaste();

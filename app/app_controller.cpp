@@ -1,0 +1,492 @@
+#include "app/app_controller.h"
+
+#include "app/core/database/history_dao.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
+#include "app/providers/desktop_holders.h"
+#include "app/providers/recent_history_notifier.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/state_container.h"
+#include "app/providers/system_status_notifiers.h"
+#include "app/providers/transform_hotkeys_notifier.h"
+#include "app/providers/transform_list_holders.h"
+#include "app/services/platform/accessibility_service.h"
+#include "app/services/platform/app_actions.h"
+#include "app/services/platform/clipboard_manager.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/hotkey_service.h"
+#include "app/services/platform/startup_service.h"
+#include "app/services/platform/tray_service.h"
+#include "app/services/platform/window_control.h"
+#include "app/services/platform/window_service.h"
+#include "app/services/transform_engine/reference_file.h"
+#include "app/services/transform_engine/transform_executor.h"
+#include "app/services/transform_engine/transform_result_stream.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QPointer>
+#include <QPromise>
+#include <QSet>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename T>
+QFuture<T> ready(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+QSet<QString> idsOf(const QList<TransformDefinition>& transforms)
+{
+    QSet<QString> ids;
+    for (const TransformDefinition& transform : transforms)
+        ids.insert(transform.id);
+    return ids;
+}
+
+} // namespace
+
+AppController::AppController(StateContainer& state, AppActions& actions, Clock clock,
+                             QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_actions(actions)
+    , m_clock(std::move(clock))
+{
+}
+
+AppController::~AppController() = default;
+
+qint64 AppController::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void AppController::initialize()
+{
+    initTray();
+    initHotkey();
+    initMenuChannel();
+    installReactions();
+    // After the first frame: the event loop is running by then.
+    QTimer::singleShot(0, this, [this] {
+        if (m_disposed)
+            return;
+        warmUpReferenceFiles();
+        showWindowWhenReady().then(this, [this] { emit firstShowDone(); });
+    });
+}
+
+QFuture<void> AppController::dispose()
+{
+    m_disposed = true;
+    if (m_tray)
+        m_tray->dispose();
+    if (m_hotkeys)
+        return m_hotkeys->dispose();
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> AppController::initTray()
+{
+    StartupService& startup = m_state.startupServiceProvider();
+    return startup.isSupported()
+        .then(this,
+              [&startup](bool supported) {
+                  if (!supported)
+                      return ready(std::pair{false, false});
+                  return startup.isEnabled().then([](bool enabled) {
+                      return std::pair{true, enabled};
+                  });
+              })
+        .unwrap()
+        .then(this, [this](std::pair<bool, bool> launchAtLogin) {
+            if (m_disposed)
+                return;
+            TrayHandlers handlers;
+            handlers.onOpen = [this] {
+                m_state.windowServiceProvider().showFullWindow();
+                m_state.appModeProvider().replace(AppMode::fullWindow);
+            };
+            handlers.onSettings = [this] {
+                m_actions.openPreferences();
+            };
+            handlers.onCheckForUpdates = [this] {
+                m_actions.checkForUpdates();
+            };
+            handlers.onDocumentation = [this] {
+                m_actions.openDocumentation();
+            };
+            handlers.onWelcome = [this] {
+                m_actions.showOnboarding();
+            };
+            handlers.onAbout = [this] {
+                m_actions.showAbout();
+            };
+            handlers.onQuit = [this] {
+                if (m_tray)
+                    m_tray->dispose();
+                emit quitRequested(0);
+            };
+            handlers.onUpdateAvailable = [this] {
+                m_actions.openChangelog();
+            };
+            handlers.onLaunchAtLoginChanged = [this](bool enabled) {
+                m_state.startupEnabledProvider().setEnabled(enabled);
+            };
+            // Update checks come with their own channel; until then no update entries.
+            m_tray = std::make_unique<TrayService>(std::move(handlers), false, launchAtLogin.first,
+                                                   launchAtLogin.second);
+            m_tray->init();
+        });
+}
+
+QFuture<void> AppController::initHotkey()
+{
+    GlobalHotkeyFacility* facility = m_state.desktopFacilitiesProvider().hotkeys;
+    m_hotkeys = std::make_unique<HotkeyService>(
+        *facility, [this] { onHotkey(); },
+        [this](const QString& transformId) { onTransformHotkey(transformId); });
+    AppSettingsNotifier& settings = m_state.appSettingsProvider();
+    m_lastHotkeySetting = settings.value().hotkey;
+    TransformHotkeysNotifier& assignments = m_state.transformHotkeysProvider();
+    return m_hotkeys->registerHotkey(settings.value().hotkey)
+        .then(this,
+              [this, &assignments](bool) {
+                  return assignments.pruneUnknown(idsOf(m_state.allTransformsProvider().value()));
+              })
+        .unwrap()
+        .then(this,
+              [this, &assignments] {
+                  return m_hotkeys->registerTransformHotkeys(assignments.value());
+              })
+        .unwrap()
+        .onFailed(this,
+                  [] { qWarning().noquote() << "[Quellor Text] Setting up the hotkeys failed."; });
+}
+
+void AppController::initMenuChannel()
+{
+    MethodChannel* menu = m_state.desktopFacilitiesProvider().channels.menu;
+    menu->setMethodCallHandler([this](const QString& method, const QVariant&) {
+        if (method == u"openSettings")
+            m_actions.openPreferences();
+        else if (method == u"checkForUpdates")
+            m_actions.checkForUpdates();
+        else if (method == u"openDocumentation")
+            m_actions.openDocumentation();
+        return MethodChannel::answer();
+    });
+}
+
+void AppController::installReactions()
+{
+    AppSettingsNotifier& settings = m_state.appSettingsProvider();
+    connect(&settings, &StateHolder::changed, this, [this, &settings] {
+        const std::optional<KeyChord> chord = settings.value().hotkey;
+        if (m_lastHotkeySetting && *m_lastHotkeySetting == chord)
+            return;
+        m_lastHotkeySetting = chord;
+        if (m_hotkeys && !m_state.hotkeyRecordingActiveProvider().value())
+            m_hotkeys->registerHotkey(chord);
+    });
+    TransformHotkeysNotifier& assignments = m_state.transformHotkeysProvider();
+    connect(&assignments, &StateHolder::changed, this, [this, &assignments] {
+        if (m_hotkeys && !m_state.hotkeyRecordingActiveProvider().value())
+            m_hotkeys->registerTransformHotkeys(assignments.value());
+    });
+    AllTransformsHolder& all = m_state.allTransformsProvider();
+    connect(&all, &StateHolder::changed, this,
+            [&all, &assignments] { assignments.pruneUnknown(idsOf(all.value())); });
+    HotkeyRecordingNotifier& recording = m_state.hotkeyRecordingActiveProvider();
+    connect(&recording, &StateHolder::changed, this, [this, &recording, &settings, &assignments] {
+        if (!m_hotkeys)
+            return;
+        if (recording.value()) {
+            m_hotkeys->unregisterHotkey();
+            m_hotkeys->unregisterTransformHotkeys();
+        } else {
+            m_hotkeys->registerHotkey(settings.value().hotkey);
+            m_hotkeys->registerTransformHotkeys(assignments.value());
+        }
+    });
+    StartupEnabledNotifier& startupEnabled = m_state.startupEnabledProvider();
+    connect(&startupEnabled, &StateHolder::changed, this, [this, &startupEnabled] {
+        if (m_tray && startupEnabled.value().value)
+            m_tray->setLaunchAtLoginChecked(*startupEnabled.value().value);
+    });
+}
+
+bool AppController::paletteSettled() const
+{
+    return m_paletteShownAt && now() - *m_paletteShownAt >= kPaletteSettleMs;
+}
+
+QFuture<bool> AppController::ensureAccessibility()
+{
+    return m_state.accessibilityServiceProvider().isTrusted().then(this, [this](bool trusted) {
+        if (!trusted) {
+            qInfo().noquote() << "[Quellor Text] Capture is not possible on this desktop; "
+                                 "showing what is missing.";
+            m_state.accessibilityStatusProvider().refresh();
+            m_actions.showAccessibilityRequired();
+        }
+        return trusted;
+    });
+}
+
+QFuture<QString> AppController::captureFromSourceApp()
+{
+    return m_state.windowServiceProvider()
+        .rememberSourceApp()
+        .onFailed(this,
+                  [] {
+                      // Capture still works; only re-activation before the paste is lost.
+                      qWarning().noquote() << "[Quellor Text] Could not remember the active "
+                                              "window.";
+                  })
+        .then(this, [this] { return m_state.clipboardManagerProvider().captureSelectedText(); })
+        .unwrap()
+        .then(this, [this](const QString& text) {
+            m_state.capturedTextProvider().replace(text);
+            return text;
+        });
+}
+
+void AppController::openPaletteOnCapture()
+{
+    // Open dialogs are dismissed: the palette takes the window.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    m_state.appModeProvider().replace(AppMode::palette);
+    m_paletteShownAt = now();
+    const AppSettings& settings = m_state.appSettingsProvider().value();
+    m_state.windowServiceProvider().showPalette(
+        settings.palettePosition,
+        QSize(qRound(settings.paletteSize.width), qRound(settings.paletteSize.height)));
+    m_state.paletteShowRequestProvider().request();
+}
+
+QFuture<void> AppController::onHotkey()
+{
+    WindowService& window = m_state.windowServiceProvider();
+    if (m_state.appModeProvider().value() == AppMode::palette && window.isVisible()) {
+        if (paletteSettled())
+            m_state.paletteExpandRequestProvider().request();
+        return QtFuture::makeReadyFuture();
+    }
+    return ensureAccessibility()
+        .then(this,
+              [this](bool trusted) {
+                  if (!trusted)
+                      return QtFuture::makeReadyFuture();
+                  return captureFromSourceApp().then(
+                      this, [this](const QString&) { openPaletteOnCapture(); });
+              })
+        .unwrap();
+}
+
+QFuture<void> AppController::onTransformHotkey(const QString& transformId)
+{
+    const std::optional<TransformHotkey> assignment =
+        m_state.transformHotkeysProvider().assignmentFor(transformId);
+    if (!assignment)
+        return QtFuture::makeReadyFuture();
+    std::optional<TransformDefinition> transform;
+    for (const TransformDefinition& candidate : m_state.allTransformsProvider().value()) {
+        if (candidate.id == transformId) {
+            transform = candidate;
+            break;
+        }
+    }
+    if (!transform)
+        return QtFuture::makeReadyFuture();
+    const bool skipPreview = assignment->skipPreview;
+    if (m_state.appModeProvider().value() == AppMode::palette &&
+        m_state.windowServiceProvider().isVisible()) {
+        m_state.paletteRunRequestProvider().request(transformId, skipPreview);
+        return QtFuture::makeReadyFuture();
+    }
+    auto openWithRun = [this, transformId, skipPreview] {
+        openPaletteOnCapture();
+        m_state.paletteRunRequestProvider().request(transformId, skipPreview);
+    };
+    return ensureAccessibility()
+        .then(this,
+              [this, transform, skipPreview, openWithRun](bool trusted) -> QFuture<void> {
+                  if (!trusted)
+                      return QtFuture::makeReadyFuture();
+                  return captureFromSourceApp()
+                      .then(this,
+                            [this, transform, skipPreview](const QString& text) -> QFuture<bool> {
+                                if (skipPreview && !transform->isAi && !text.isEmpty())
+                                    return applyTransformHeadless(*transform, text);
+                                return ready(false);
+                            })
+                      .unwrap()
+                      .then(this, [openWithRun](bool applied) {
+                          if (!applied)
+                              openWithRun();
+                      });
+              })
+        .unwrap();
+}
+
+QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& transform,
+                                                    const QString& text)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    TransformResultStream* stream = m_state.transformExecutorProvider().execute(transform, text);
+    stream->setParent(this);
+    const QString id = transform.id;
+    const QString name = transform.name;
+    connect(stream, &TransformResultStream::failed, this,
+            [promise, stream, id](const TransformError& error) {
+                qWarning().noquote()
+                    << u"Headless transform "_s + id + u" failed: "_s + error.message;
+                stream->deleteLater();
+                promise->addResult(false);
+                promise->finish();
+            });
+    connect(stream, &TransformResultStream::finished, this,
+            [this, promise, stream, id, name, text] {
+                const QString result = stream->lastValue().value_or(QString());
+                stream->deleteLater();
+                if (result.isEmpty()) {
+                    promise->addResult(false);
+                    promise->finish();
+                    return;
+                }
+                QPointer<AppController> self(this);
+                m_state.historyDaoProvider()
+                    .insertRecord(text, result, id, name)
+                    .then(this,
+                          [self](qint64) {
+                              if (self && !self->m_disposed)
+                                  self->m_state.recentHistoryProvider().invalidate();
+                          })
+                    .onFailed(this, [] {
+                        qWarning().noquote() << "[Quellor Text] The history entry could not be "
+                                                "written.";
+                    });
+                ClipboardManager& clipboard = m_state.clipboardManagerProvider();
+                QFuture<void> delivered = m_state.appSettingsProvider().value().autoPasteEnabled
+                                              ? clipboard.pasteBack(result)
+                                              : clipboard.writeText(result);
+                delivered.then(this, [this, promise] {
+                    m_state.capturedTextProvider().clear();
+                    promise->addResult(true);
+                    promise->finish();
+                });
+            });
+    return future;
+}
+
+void AppController::onWindowFocusGained()
+{
+    m_state.accessibilityStatusProvider().refresh();
+    m_state.startupEnabledProvider().refresh();
+}
+
+void AppController::onWindowCloseRequested()
+{
+    m_state.windowServiceProvider().hideWindow();
+}
+
+void AppController::onWindowResized()
+{
+    if (m_state.appModeProvider().value() != AppMode::palette)
+        return;
+    if (!m_paletteShownAt || now() - *m_paletteShownAt < kResizeGuardMs)
+        return;
+    WindowService& window = m_state.windowServiceProvider();
+    if (!window.isVisible() || m_disposed)
+        return;
+    const QSize size = m_state.desktopFacilitiesProvider().window->size();
+    m_state.appSettingsProvider().setPaletteSize(
+        PaletteSize{double(size.width()), double(size.height())});
+}
+
+void AppController::onShowRequested()
+{
+    m_state.windowServiceProvider().showFullWindow();
+    m_state.appModeProvider().replace(AppMode::fullWindow);
+}
+
+QFuture<void> AppController::showWindowWhenReady()
+{
+    return m_state.startupServiceProvider()
+        .wasLaunchedAtLogin()
+        .then(this,
+              [this](bool atLogin) -> QFuture<void> {
+                  // A login launch starts quietly, in the tray only.
+                  if (atLogin || m_disposed)
+                      return QtFuture::makeReadyFuture();
+                  m_state.windowServiceProvider().showFullWindow();
+                  QFuture<void> onboarding = QtFuture::makeReadyFuture();
+                  if (!m_state.appSettingsProvider().value().hasCompletedOnboarding)
+                      onboarding = m_actions.showOnboarding();
+                  return onboarding.onFailed(this, [] {})
+                      .then(this, [this] { return maybePromptLaunchAtLogin(); })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<void> AppController::maybePromptLaunchAtLogin()
+{
+    StartupService& startup = m_state.startupServiceProvider();
+    return startup.isSupported()
+        .then(this,
+              [this, &startup](bool supported) -> QFuture<bool> {
+                  const AppSettings& settings = m_state.appSettingsProvider().value();
+                  if (!supported || settings.launchAtLoginPromptDismissed ||
+                      settings.launchAtLoginPromptCount >= 2)
+                      return ready(false);
+                  return startup.isEnabled().then(
+                      this, [this](bool enabled) { return !enabled && !m_disposed; });
+              })
+        .unwrap()
+        .then(this,
+              [this](bool eligible) -> QFuture<void> {
+                  if (!eligible)
+                      return QtFuture::makeReadyFuture();
+                  m_state.appSettingsProvider().recordLaunchAtLoginPrompt();
+                  return m_actions.showLaunchAtLoginPrompt().then(
+                      this, [this](std::optional<LaunchAtLoginChoice> choice) {
+                          AppSettingsNotifier& settings = m_state.appSettingsProvider();
+                          if (choice == LaunchAtLoginChoice::enable) {
+                              m_state.startupEnabledProvider().setEnabled(true);
+                              settings.dismissLaunchAtLoginPrompt();
+                          } else if (choice == LaunchAtLoginChoice::dontAskAgain) {
+                              settings.dismissLaunchAtLoginPrompt();
+                          }
+                      });
+              })
+        .unwrap();
+}
+
+void AppController::warmUpReferenceFiles()
+{
+    QStringList paths;
+    for (const CustomPreset& preset : m_state.customPresetsProvider().value()) {
+        if (preset.referenceFile && !paths.contains(*preset.referenceFile))
+            paths.append(*preset.referenceFile);
+    }
+    if (!paths.isEmpty())
+        ::warmUpReferenceFiles(paths);
+}

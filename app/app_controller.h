@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/core/records/key_chord.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppActions;
+class HotkeyService;
+class StateContainer;
+class TrayService;
+struct TransformDefinition;
+
+// The long-lived controller behind the window: decides what a hotkey press does, moves
+// the window between palette and full window, keeps the hotkeys and the tray in step with
+// the settings, and runs the first-show steps.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<qint64()>; // milliseconds
+
+    // A press while the palette is this fresh is ignored rather than expanding it.
+    static constexpr qint64 kPaletteSettleMs = 350;
+    // Resizes this soon after opening are the palette's own, not the user's.
+    static constexpr qint64 kResizeGuardMs = 500;
+
+    AppController(StateContainer& state, AppActions& actions, Clock clock = {},
+                  QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Installs the tray, the hotkeys and the menu channel; the first-show steps follow
+    // once the event loop runs.
+    void initialize();
+    QFuture<void> dispose();
+
+    // What the desktop reports.
+    QFuture<void> onHotkey();
+    QFuture<void> onTransformHotkey(const QString& transformId);
+    void onWindowFocusGained();
+    void onWindowCloseRequested();
+    void onWindowResized();
+    // The second start of the program asked this one to show itself.
+    void onShowRequested();
+
+    HotkeyService* hotkeyService() const { return m_hotkeys.get(); }
+    TrayService* tray() const { return m_tray.get(); }
+
+signals:
+    // The quit entry was chosen: the process should end with this status.
+    void quitRequested(int status);
+    // Completes the start-up steps that run after the first frame (for tests and logs).
+    void firstShowDone();
+
+private:
+    QFuture<void> initTray();
+    QFuture<void> initHotkey();
+    void initMenuChannel();
+    void installReactions();
+    QFuture<void> showWindowWhenReady();
+    QFuture<void> maybePromptLaunchAtLogin();
+    void warmUpReferenceFiles();
+
+    bool paletteSettled() const;
+    QFuture<bool> ensureAccessibility();
+    QFuture<QString> captureFromSourceApp();
+    void openPaletteOnCapture();
+    QFuture<bool> applyTransformHeadless(const TransformDefinition& transform, const QString& text);
+    qint64 now() const;
+
+    StateContainer& m_state;
+    AppActions& m_actions;
+    Clock m_clock;
+    std::unique_ptr<HotkeyService> m_hotkeys;
+    std::unique_ptr<TrayService> m_tray;
+    std::optional<qint64> m_paletteShownAt;
+    std::optional<std::optional<KeyChord>> m_lastHotkeySetting;
+    bool m_disposed = false;
+};

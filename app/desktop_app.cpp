@@ -1,0 +1,75 @@
+#include "app/desktop_app.h"
+
+#include "app/app_controller.h"
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/state_container.h"
+#include "app/services/platform/app_actions.h"
+#include "app/services/platform/window_service.h"
+#include "app/ui/shell/main_window.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/ai/remote_endpoints.h"
+
+#include <QDesktopServices>
+
+DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
+    : QObject(parent)
+    , m_host(std::move(host))
+{
+}
+
+DesktopApp::~DesktopApp()
+{
+    if (m_controller)
+        m_controller->dispose();
+}
+
+void DesktopApp::start()
+{
+    m_store = std::make_unique<PreferencesStore>(PreferencesStore::defaultFilePath());
+    m_pricing = std::make_unique<PricingCatalog>();
+    m_pricingSource = std::make_unique<PricingCatalogSource>(
+        *m_pricing, PricingCatalogSource::defaultCacheFile(), remote_endpoints::pricingFeed());
+    m_pricingSource->loadBundled();
+
+    m_state = std::make_unique<StateContainer>();
+    m_state->overridePreferencesStore(m_store.get());
+    m_state->overridePricingCatalog(m_pricing.get());
+    m_state->overridePricingCatalogSource(m_pricingSource.get());
+
+    // The window starts hidden in its full form; the controller shows it.
+    m_window = std::make_unique<MainWindow>(*m_state);
+    m_windowControl = std::make_unique<WidgetWindowControl>(*m_window, m_host.skipTaskbar);
+    m_windowControl->setPaletteForm(false);
+    m_windowControl->setSize(WindowService::kFullWindowSize);
+    m_windowControl->centerOnPointerScreen();
+
+    m_facilities.channels = m_host.channels;
+    m_facilities.keystrokes = m_host.keystrokes;
+    m_facilities.clipboardSequence = m_host.clipboardSequence;
+    m_facilities.hotkeys = m_host.hotkeys;
+    m_facilities.window = m_windowControl.get();
+    m_facilities.screens = m_windowControl.get();
+    m_state->overrideDesktopFacilities(&m_facilities);
+
+    // The catalogue is refreshed in the background; runs use whatever is loaded.
+    m_pricingSource->warmUp();
+
+    m_actions = std::make_unique<AppActions>(
+        *m_state, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    m_controller = std::make_unique<AppController>(*m_state, *m_actions);
+    connect(m_window.get(), &MainWindow::focusGained, m_controller.get(),
+            &AppController::onWindowFocusGained);
+    connect(m_window.get(), &MainWindow::closeRequested, m_controller.get(),
+            &AppController::onWindowCloseRequested);
+    connect(m_window.get(), &MainWindow::resized, m_controller.get(),
+            &AppController::onWindowResized);
+    connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
+    m_controller->initialize();
+}
+
+void DesktopApp::showWindow()
+{
+    if (m_controller)
+        m_controller->onShowRequested();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/widget_window_control.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppActions;
+class AppController;
+class MainWindow;
+class PreferencesStore;
+class PricingCatalog;
+class PricingCatalogSource;
+class StateContainer;
+
+// What the host supplies to the desktop app: its channel ends and the desktop facilities
+// (not owned), and how to keep the palette off the taskbar.
+struct DesktopHost {
+    PlatformChannels channels;
+    KeystrokeSimulator* keystrokes = nullptr;
+    ClipboardSequence* clipboardSequence = nullptr;
+    GlobalHotkeyFacility* hotkeys = nullptr;
+    WidgetWindowControl::SkipTaskbarHook skipTaskbar;
+};
+
+// The composition root of the desktop program: opens the preferences and the pricing
+// catalogue, prepares the hidden window, hands everything to the shared state and starts
+// the controller. Lives as long as the process.
+class DesktopApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DesktopApp(DesktopHost host, QObject* parent = nullptr);
+    ~DesktopApp() override;
+
+    void start();
+    // Another start of the program asked for the window.
+    void showWindow();
+
+    StateContainer& state() { return *m_state; }
+    AppController& controller() { return *m_controller; }
+    AppActions& actions() { return *m_actions; }
+    MainWindow& window() { return *m_window; }
+
+signals:
+    void quitRequested(int status);
+
+private:
+    DesktopHost m_host;
+    // In dependency order; destroyed in reverse.
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<PricingCatalog> m_pricing;
+    std::unique_ptr<PricingCatalogSource> m_pricingSource;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WidgetWindowControl> m_windowControl;
+    DesktopFacilities m_facilities;
+    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<AppController> m_controller;
+};

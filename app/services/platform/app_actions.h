@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class StateContainer;
+
+enum class LaunchAtLoginChoice { enable, notNow, dontAskAgain };
+
+// The actions the tray, the host's menu and the views share. Every dialog first brings up
+// the full window (dialogs live in the one window) and is never open twice at a time.
+class AppActions : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Dialog {
+        preferences,
+        updateCheck,
+        onboarding,
+        accessibilityRequired,
+        launchAtLoginPrompt
+    };
+    // Shows a dialog and completes when it closes, with the dialog's answer if it has one.
+    using DialogPresenter = std::function<QFuture<QVariant>()>;
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    // The maker's web site, under which the documentation and changelog pages live.
+    static QUrl website();
+    static QUrl documentationUrl();
+    static QUrl changelogUrl();
+
+    explicit AppActions(StateContainer& state, UrlOpener openUrl = {}, QObject* parent = nullptr);
+
+    // The screens that own the dialogs register them here.
+    void setDialogPresenter(Dialog dialog, DialogPresenter presenter);
+
+    QFuture<void> openPreferences();
+    QFuture<void> checkForUpdates();
+    QFuture<void> showOnboarding();
+    QFuture<void> showAccessibilityRequired();
+    QFuture<std::optional<LaunchAtLoginChoice>> showLaunchAtLoginPrompt();
+    QFuture<void> showAbout();
+    void openDocumentation();
+    void openChangelog();
+
+    void ensureFullWindowVisible();
+    bool isDialogOpen(Dialog dialog) const;
+
+private:
+    QFuture<QVariant> showDialog(Dialog dialog);
+    void openUrl(const QUrl& url);
+
+    StateContainer& m_state;
+    UrlOpener m_openUrl;
+    std::map<Dialog, DialogPresenter> m_presenters;
+    std::map<Dialog, bool> m_open;
+};
