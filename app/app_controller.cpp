@@ -454,7 +454,9 @@ QFuture<void> AppController::maybePromptLaunchAtLogin()
         .then(this,
               [this, &startup](bool supported) -> QFuture<bool> {
                   const AppSettings& settings = m_state.appSettingsProvider().value();
-                  if (!supported || settings.launchAtLoginPromptDismissed ||
+                  // A build without the prompt does not spend one of the two showings.
+                  if (!supported || !m_actions.hasDialog(AppActions::Dialog::launchAtLoginPrompt) ||
+                      settings.launchAtLoginPromptDismissed ||
                       settings.launchAtLoginPromptCount >= 2)
                       return ready(false);
                   return startup.isEnabled().then(

@@ -76,6 +76,12 @@ bool AppActions::isDialogOpen(Dialog dialog) const
     return found != m_open.end() && found->second;
 }
 
+bool AppActions::hasDialog(Dialog dialog) const
+{
+    const auto found = m_presenters.find(dialog);
+    return found != m_presenters.end() && found->second;
+}
+
 void AppActions::ensureFullWindowVisible()
 {
     AppModeNotifier& mode = m_state.appModeProvider();
@@ -134,8 +140,7 @@ QFuture<void> AppActions::showOnboarding()
 {
     // Only a welcome that was really shown (not already open, and part of this build)
     // counts as seen.
-    const bool alreadyOpen =
-        isDialogOpen(Dialog::onboarding) || !m_presenters.contains(Dialog::onboarding);
+    const bool alreadyOpen = isDialogOpen(Dialog::onboarding) || !hasDialog(Dialog::onboarding);
     auto markCompleted = [this, alreadyOpen] {
         if (!alreadyOpen)
             m_state.appSettingsProvider().setOnboardingCompleted();

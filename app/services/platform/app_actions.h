@@ -50,6 +50,8 @@ public:
 
     void ensureFullWindowVisible();
     bool isDialogOpen(Dialog dialog) const;
+    // Whether this build has that dialog.
+    bool hasDialog(Dialog dialog) const;
 
 private:
     QFuture<QVariant> showDialog(Dialog dialog);

@@ -70,9 +70,17 @@ struct ClipboardManager::CaptureState {
 ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
                                    QObject* parent)
     : QObject(parent)
+    , m_trace(qEnvironmentVariableIsSet("QUELLOR_TRACE_CAPTURE"))
     , m_simulator(simulator)
     , m_sequence(sequence)
 {
+    if (m_trace) {
+        m_clock.start();
+        connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                m_lastChangeMs = m_clock.elapsed();
+        });
+    }
 }
 
 std::shared_ptr<ClipboardManager::Snapshot> ClipboardManager::takeSnapshot() const
@@ -136,6 +144,11 @@ QFuture<QString> ClipboardManager::captureSelectedText()
 void ClipboardManager::waitForChange(const std::shared_ptr<CaptureState>& state)
 {
     auto finish = [this, state](const QString& captured, bool changed) {
+        if (m_trace && changed && m_lastChangeMs >= 0) {
+            qInfo().noquote() << QStringLiteral("[Quellor Text] capture returned %1 ms after "
+                                                "the clipboard changed")
+                                     .arg(m_clock.elapsed() - m_lastChangeMs);
+        }
         // Nothing landed on the clipboard: it is still the user's, untouched.
         if (changed)
             restore(state->previous);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -45,6 +46,12 @@ private:
     void restore(const std::shared_ptr<Snapshot>& snapshot) const;
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
+
+    // When QUELLOR_TRACE_CAPTURE is set, each capture logs how long after the clipboard
+    // changed it returned (for the benchmarks; no content is logged).
+    bool m_trace = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastChangeMs = -1;
 
     KeystrokeSimulator& m_simulator;
     ClipboardSequence* m_sequence;
