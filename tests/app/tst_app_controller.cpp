@@ -1,0 +1,386 @@
+#include "app/app_controller.h"
+#include "app/core/database/history_dao.h"
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/desktop_holders.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/state_container.h"
+#include "app/providers/transform_hotkeys_notifier.h"
+#include "app/services/platform/app_actions.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/hotkey_service.h"
+#include "app/services/platform/tray_service.h"
+#include "tests/support/await_future.h"
+#include "tests/support/fake_desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The host's side of the channels, answering as a desktop with the given state would.
+struct FakeHost {
+    bool trusted = true;
+    bool launchedAtLogin = false;
+    bool autostartEnabled = false;
+    QStringList calls;
+    PlatformChannels library;
+    MethodChannel* hostMenu = nullptr;
+
+    explicit FakeHost(QObject* parent)
+    {
+        auto open = [&](const QString& name, MethodChannel** end) {
+            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, parent);
+            *end = libraryEnd;
+            hostEnd->setMethodCallHandler([this](const QString& method, const QVariant& args) {
+                calls.append(method);
+                return answer(method, args);
+            });
+            return hostEnd;
+        };
+        open(channel_names::app, &library.app);
+        open(channel_names::accessibility, &library.accessibility);
+        open(channel_names::startup, &library.startup);
+        hostMenu = open(channel_names::menu, &library.menu);
+    }
+
+    QFuture<QVariant> answer(const QString& method, const QVariant& args)
+    {
+        if (method == u"isTrusted")
+            return MethodChannel::answer(trusted);
+        if (method == u"isSupported")
+            return MethodChannel::answer(true);
+        if (method == u"isEnabled")
+            return MethodChannel::answer(autostartEnabled);
+        if (method == u"wasLaunchedAtLogin")
+            return MethodChannel::answer(launchedAtLogin);
+        if (method == u"setEnabled")
+            autostartEnabled = args.toMap().value(u"value"_s).toBool();
+        return MethodChannel::answer();
+    }
+};
+
+KeyChord chord(int key, QStringList modifiers)
+{
+    return KeyChord::create(KeyboardKey::logical(std::uint32_t(key)), std::move(modifiers));
+}
+
+} // namespace
+
+class TestAppController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void globalHotkeyCapturesAndOpensThePalette();
+    void aSecondPressExpandsOnlyOnceThePaletteSettled();
+    void withoutCaptureAbilityNothingIsCaptured();
+    void skipPreviewHotkeyTransformsWithoutAWindow();
+    void otherTransformHotkeysOpenThePaletteWithARunRequest_data();
+    void otherTransformHotkeysOpenThePaletteWithARunRequest();
+    void transformHotkeyWhileThePaletteIsOpenRunsThere();
+    void hotkeysFollowSettingsAndRecording();
+    void firstShowDependsOnHowTheProgramStarted();
+    void closeHidesAndOnlyUserResizesAreStored();
+    void menuCallsFromTheHostRunTheActions();
+    void trayOffersLaunchAtLoginAndFollowsItsState();
+
+private:
+    void start();
+    void selectInEditor(const QString& text);
+    void press(const QString& chordName);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<FakeHotkeyFacility> m_hotkeys;
+    std::unique_ptr<ScriptedKeystrokes> m_keys;
+    std::unique_ptr<CountingClipboardSequence> m_sequence;
+    std::unique_ptr<RecordingWindow> m_window;
+    std::unique_ptr<FixedScreens> m_screens;
+    DesktopFacilities m_facilities;
+    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<AppController> m_controller;
+    QList<QUrl> m_opened;
+    qint64 m_now = 1'000'000;
+};
+
+void TestAppController::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
+    m_host = std::make_unique<FakeHost>(this);
+    m_hotkeys = std::make_unique<FakeHotkeyFacility>();
+    m_hotkeys->describe = describeChord;
+    m_keys = std::make_unique<ScriptedKeystrokes>();
+    m_sequence = std::make_unique<CountingClipboardSequence>();
+    m_window = std::make_unique<RecordingWindow>();
+    m_screens = std::make_unique<FixedScreens>();
+    m_screens->list = QList<ScreenInfo>{{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024)}};
+    m_screens->pointer = QPoint(100, 100);
+    m_facilities = {m_host->library, m_keys.get(),   m_sequence.get(),
+                    m_hotkeys.get(), m_window.get(), m_screens.get()};
+    m_state = std::make_unique<StateContainer>();
+    m_state->overridePreferencesStore(m_store.get());
+    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
+    m_state->overrideDesktopFacilities(&m_facilities);
+    m_actions = std::make_unique<AppActions>(*m_state, [this](const QUrl& url) {
+        m_opened.append(url);
+        return true;
+    });
+    m_controller = std::make_unique<AppController>(*m_state, *m_actions, [this] { return m_now; });
+    QGuiApplication::clipboard()->setText(u"earlier"_s);
+    m_opened.clear();
+}
+
+void TestAppController::cleanup()
+{
+    if (m_controller)
+        awaitFuture(m_controller->dispose());
+    m_controller.reset();
+    m_actions.reset();
+    m_state.reset();
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestAppController::start()
+{
+    QSignalSpy shown(m_controller.get(), &AppController::firstShowDone);
+    m_controller->initialize();
+    QVERIFY(shown.wait());
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Shift+Comma"_s));
+}
+
+void TestAppController::selectInEditor(const QString& text)
+{
+    m_keys->onCopy = [text] {
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+    };
+}
+
+void TestAppController::press(const QString& chordName)
+{
+    m_hotkeys->press(chordName);
+}
+
+void TestAppController::globalHotkeyCapturesAndOpensThePalette()
+{
+    start();
+    // A manual start shows the full window first.
+    QVERIFY(m_window->visible);
+    QVERIFY(!m_window->paletteForm);
+    selectInEditor(u"selected words"_s);
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_VERIFY(m_state->appModeProvider().value() == AppMode::palette);
+    QCOMPARE(m_state->capturedTextProvider().value(), u"selected words"_s);
+    QVERIFY(m_window->visible);
+    QVERIFY(m_window->paletteForm);
+    QCOMPARE(m_window->bounds.size(), QSize(550, 450)); // the stored palette size
+    QCOMPARE(m_state->paletteShowRequestProvider().value(), 1);
+    QVERIFY(m_host->calls.contains(u"rememberFrontApp"_s));
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
+}
+
+void TestAppController::aSecondPressExpandsOnlyOnceThePaletteSettled()
+{
+    start();
+    selectInEditor(u"text"_s);
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
+    m_now += AppController::kPaletteSettleMs - 1;
+    press(u"Ctrl+Shift+Comma"_s);
+    QTest::qWait(50);
+    QCOMPARE(m_state->paletteExpandRequestProvider().value(), 0);
+    QCOMPARE(m_keys->copies, 1); // nothing captured again
+    m_now += 1;
+    press(u"Ctrl+Shift+Comma"_s);
+    QCOMPARE(m_state->paletteExpandRequestProvider().value(), 1);
+    QCOMPARE(m_keys->copies, 1);
+
+    // Hidden again (the user went back to the editor): the next press captures anew.
+    m_window->visible = false;
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 2);
+    QCOMPARE(m_keys->copies, 2);
+}
+
+void TestAppController::withoutCaptureAbilityNothingIsCaptured()
+{
+    m_host->trusted = false;
+    int shownDialogs = 0;
+    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [&] {
+        ++shownDialogs;
+        return MethodChannel::answer();
+    });
+    start();
+    selectInEditor(u"text"_s);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"Capture is not possible"_s));
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_COMPARE(shownDialogs, 1);
+    QCOMPARE(m_keys->copies, 0);
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
+}
+
+void TestAppController::skipPreviewHotkeyTransformsWithoutAWindow()
+{
+    m_host->launchedAtLogin = true; // no window at start
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}));
+    start();
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Alt+U"_s));
+    selectInEditor(u"make me loud"_s);
+    press(u"Ctrl+Alt+U"_s);
+    QTRY_COMPARE(m_keys->pastedTexts, QStringList{u"MAKE ME LOUD"_s});
+    QVERIFY(!m_window->calls.contains(u"show"_s));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
+    QCOMPARE(m_state->capturedTextProvider().value(), QString());
+    const auto history = awaitFuture(m_state->historyDaoProvider().recentHistory());
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().transformId, u"case.upper"_s);
+    QCOMPARE(history.first().outputText, u"MAKE ME LOUD"_s);
+}
+
+void TestAppController::otherTransformHotkeysOpenThePaletteWithARunRequest_data()
+{
+    QTest::addColumn<QString>("transformId");
+    QTest::addColumn<bool>("skipPreview");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("skip preview with nothing selected opens the palette")
+        << u"case.upper"_s << true << QString();
+    QTest::newRow("an AI transform never runs without the palette")
+        << u"tone.formal"_s << true << u"hi there"_s;
+    QTest::newRow("without skip preview the palette runs it")
+        << u"case.lower"_s << false << u"ABC"_s;
+}
+
+void TestAppController::otherTransformHotkeysOpenThePaletteWithARunRequest()
+{
+    QFETCH(QString, transformId);
+    QFETCH(bool, skipPreview);
+    QFETCH(QString, selection);
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{transformId, chord(Qt::Key_T, {u"control"_s, u"alt"_s}), skipPreview}));
+    start();
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Alt+T"_s));
+    selectInEditor(selection);
+    press(u"Ctrl+Alt+T"_s);
+    QTRY_VERIFY(m_state->paletteRunRequestProvider().value().has_value());
+    const PaletteRunRequest request = *m_state->paletteRunRequestProvider().value();
+    QCOMPARE(request.transformId, transformId);
+    QCOMPARE(request.skipPreview, skipPreview);
+    QCOMPARE(request.sequence, 1);
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::palette);
+    QCOMPARE(m_state->capturedTextProvider().value(), selection);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+}
+
+void TestAppController::transformHotkeyWhileThePaletteIsOpenRunsThere()
+{
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}));
+    start();
+    selectInEditor(u"abc"_s);
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
+    press(u"Ctrl+Alt+U"_s);
+    QVERIFY(m_state->paletteRunRequestProvider().value().has_value());
+    QCOMPARE(m_state->paletteRunRequestProvider().value()->transformId, u"case.upper"_s);
+    QCOMPARE(m_keys->copies, 1);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+}
+
+void TestAppController::hotkeysFollowSettingsAndRecording()
+{
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"meta"_s}), false}));
+    // An assignment for a transform that no longer exists is dropped at start.
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{u"custom.preset.gone"_s, chord(Qt::Key_G, {u"meta"_s}), false}));
+    start();
+    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+Comma"_s, u"Super+U"_s}));
+    QCOMPARE(m_state->transformHotkeysProvider().value().size(), 1);
+
+    m_state->hotkeyRecordingActiveProvider().replace(true);
+    QTRY_VERIFY(m_hotkeys->registered().isEmpty());
+    m_state->hotkeyRecordingActiveProvider().replace(false);
+    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+Comma"_s, u"Super+U"_s}));
+
+    awaitFuture(m_state->appSettingsProvider().setHotkey(chord(Qt::Key_Space, {u"alt"_s})));
+    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Alt+Space"_s, u"Super+U"_s}));
+    awaitFuture(m_state->transformHotkeysProvider().remove(u"case.upper"_s));
+    QTRY_COMPARE(m_hotkeys->registered(), QStringList{u"Alt+Space"_s});
+}
+
+void TestAppController::firstShowDependsOnHowTheProgramStarted()
+{
+    m_host->launchedAtLogin = true;
+    start();
+    QVERIFY(!m_window->calls.contains(u"show"_s));
+
+    // Started by hand (a second start asks for the window): the full window shows.
+    m_controller->onShowRequested();
+    QVERIFY(m_window->visible);
+    QVERIFY(!m_window->paletteForm);
+    QCOMPARE(m_window->currentSize, QSize(1000, 700));
+}
+
+void TestAppController::closeHidesAndOnlyUserResizesAreStored()
+{
+    start();
+    m_controller->onWindowCloseRequested();
+    QVERIFY(!m_window->visible);
+
+    selectInEditor(u"x"_s);
+    press(u"Ctrl+Shift+Comma"_s);
+    QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
+    // The palette's own resize while opening is not the user's.
+    m_window->currentSize = QSize(700, 500);
+    m_controller->onWindowResized();
+    QCOMPARE(m_state->appSettingsProvider().value().paletteSize, (PaletteSize{550, 450}));
+    m_now += AppController::kResizeGuardMs;
+    m_controller->onWindowResized();
+    QCOMPARE(m_state->appSettingsProvider().value().paletteSize, (PaletteSize{700, 500}));
+}
+
+void TestAppController::menuCallsFromTheHostRunTheActions()
+{
+    start();
+    QCOMPARE(awaitFuture(m_host->hostMenu->invokeMethod(u"openDocumentation"_s)), QVariant());
+    QCOMPARE(m_opened, QList<QUrl>{AppActions::documentationUrl()});
+    QVERIFY(m_opened.first().path().endsWith(u"/quellor-text/docs/"_s));
+    // Unknown methods get an empty answer too.
+    QCOMPARE(awaitFuture(m_host->hostMenu->invokeMethod(u"somethingNew"_s)), QVariant());
+    // The About action asks the host for its panel.
+    awaitFuture(m_actions->showAbout());
+    QVERIFY(m_host->calls.contains(u"showAboutPanel"_s));
+}
+
+void TestAppController::trayOffersLaunchAtLoginAndFollowsItsState()
+{
+    start();
+    QTRY_VERIFY(m_controller->tray());
+    TrayService& tray = *m_controller->tray();
+    QVERIFY(tray.state().launchAtLoginSupported);
+    QVERIFY(!tray.state().launchAtLoginChecked);
+    tray.activate(u"launch_at_login"_s);
+    QTRY_VERIFY(tray.state().launchAtLoginChecked);
+    QVERIFY(m_host->autostartEnabled);
+
+    QSignalSpy quit(m_controller.get(), &AppController::quitRequested);
+    tray.activate(u"quit"_s);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(quit.first().first().toInt(), 0);
+}
+
+QTEST_MAIN(TestAppController)
+#include "tst_app_controller.moc"
