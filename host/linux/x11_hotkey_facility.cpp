@@ -105,7 +105,7 @@ QString X11HotkeyFacility::describe(const KeyChord& chord)
             qtKey = x11::qtKeyForKeysym(X11Keymap::fetch(c).keysym(*keycode, 0));
     }
     parts.append(qtKey ? x11::qtKeyName(*qtKey)
-                       : u"key 0x%1"_s.arg(chord.key.code, 0, 16).toUpper());
+                       : u"key 0x"_s + QString::number(chord.key.code, 16).toUpper());
     return parts.join(u'+');
 }
 
