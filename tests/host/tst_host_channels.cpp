@@ -1,0 +1,225 @@
+#include "host/channels/host_channels.h"
+#include "host/single_instance.h"
+#include "host/xdg/xdg_autostart.h"
+#include "tests/support/await_future.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+ChannelException failureOf(QFuture<QVariant> call)
+{
+    try {
+        awaitFuture(call);
+    } catch (const ChannelException& error) {
+        return error;
+    }
+    return ChannelException::error(u"none"_s, u"the call succeeded"_s);
+}
+
+} // namespace
+
+class TestHostChannels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launchAtLoginWritesAndRemovesTheAutostartEntry();
+    void aDisabledEntryCountsAsOff();
+    void setEnabledChecksItsArguments_data();
+    void setEnabledChecksItsArguments();
+    void anUnwritableEntryIsReportedAsAnError();
+    void execLineQuotesWhatTheEntryRulesAsk_data();
+    void execLineQuotesWhatTheEntryRulesAsk();
+    void accessibilityReportsTheCapabilities();
+    void unknownMethodsAreNotImplemented();
+    void aSecondStartHandsOverToTheFirst();
+};
+
+void TestHostChannels::launchAtLoginWritesAndRemovesTheAutostartEntry()
+{
+    QTemporaryDir dir;
+    const QString entry = dir.filePath(u"config/autostart/quellor-text.desktop"_s);
+    XdgAutostart autostart(entry, u"/usr/bin/Quellor_Text"_s);
+    HostChannels::Services services;
+    services.autostart = &autostart;
+    services.launchedAtLogin = true;
+    HostChannels channels(services);
+    MethodChannel& startup = *channels.libraryEnds().startup;
+
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"isSupported"_s)), QVariant(true));
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"wasLaunchedAtLogin"_s)), QVariant(true));
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"isEnabled"_s)), QVariant(false));
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"setEnabled"_s, QVariantMap{{u"value"_s, true}})),
+             QVariant());
+    const QString text = readAll(entry);
+    QVERIFY(text.startsWith(u"[Desktop Entry]\n"_s));
+    QVERIFY(text.contains(u"\nExec=/usr/bin/Quellor_Text --launched-at-login\n"_s));
+    QVERIFY(text.contains(u"\nType=Application\n"_s));
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"isEnabled"_s)), QVariant(true));
+
+    // Already on: the entry is left as the user may have edited it.
+    QFile edited(entry);
+    QVERIFY(edited.open(QIODevice::Append));
+    edited.write("X-Edited=yes\n");
+    edited.close();
+    awaitFuture(startup.invokeMethod(u"setEnabled"_s, QVariantMap{{u"value"_s, true}}));
+    QVERIFY(readAll(entry).endsWith(u"X-Edited=yes\n"_s));
+
+    awaitFuture(startup.invokeMethod(u"setEnabled"_s, QVariantMap{{u"value"_s, false}}));
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(awaitFuture(startup.invokeMethod(u"isEnabled"_s)), QVariant(false));
+}
+
+void TestHostChannels::aDisabledEntryCountsAsOff()
+{
+    QTemporaryDir dir;
+    const QString entry = dir.filePath(u"quellor-text.desktop"_s);
+    XdgAutostart autostart(entry, u"/usr/bin/Quellor_Text"_s);
+    QVERIFY(!autostart.setEnabled(true));
+    QVERIFY(autostart.isEnabled());
+    for (const QByteArray& line :
+         {QByteArray("Hidden=true\n"), QByteArray("X-GNOME-Autostart-enabled=false\n")}) {
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\n" + line);
+        file.close();
+        QVERIFY2(!autostart.isEnabled(), line.constData());
+    }
+}
+
+void TestHostChannels::setEnabledChecksItsArguments_data()
+{
+    QTest::addColumn<QVariant>("arguments");
+    QTest::newRow("no arguments") << QVariant();
+    QTest::newRow("a map without value") << QVariant(QVariantMap{{u"enabled"_s, true}});
+    QTest::newRow("a value that is a string") << QVariant(QVariantMap{{u"value"_s, u"true"_s}});
+    QTest::newRow("a bare boolean instead of a map") << QVariant(true);
+}
+
+void TestHostChannels::setEnabledChecksItsArguments()
+{
+    QFETCH(QVariant, arguments);
+    QTemporaryDir dir;
+    XdgAutostart autostart(dir.filePath(u"e.desktop"_s), u"/usr/bin/Quellor_Text"_s);
+    HostChannels::Services services;
+    services.autostart = &autostart;
+    HostChannels channels(services);
+    const ChannelException error =
+        failureOf(channels.libraryEnds().startup->invokeMethod(u"setEnabled"_s, arguments));
+    QCOMPARE(error.code(), u"bad_args"_s);
+    QCOMPARE(error.message(), u"Missing 'value'"_s);
+    QVERIFY(!autostart.isEnabled());
+}
+
+void TestHostChannels::anUnwritableEntryIsReportedAsAnError()
+{
+    QTemporaryDir dir;
+    // The autostart folder's place is taken by a file.
+    QFile blocker(dir.filePath(u"autostart"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    XdgAutostart autostart(dir.filePath(u"autostart/quellor-text.desktop"_s), u"/bin/q"_s);
+    HostChannels::Services services;
+    services.autostart = &autostart;
+    HostChannels channels(services);
+    const ChannelException error = failureOf(channels.libraryEnds().startup->invokeMethod(
+        u"setEnabled"_s, QVariantMap{{u"value"_s, true}}));
+    QCOMPARE(error.code(), u"autostart_failed"_s);
+    QVERIFY(error.message().contains(u"autostart"_s));
+}
+
+void TestHostChannels::execLineQuotesWhatTheEntryRulesAsk_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("a plain path stays as it is")
+        << u"/usr/bin/Quellor_Text"_s << u"/usr/bin/Quellor_Text --launched-at-login"_s;
+    QTest::newRow("a space needs quotes")
+        << u"/opt/My Apps/Quellor_Text"_s << u"\"/opt/My Apps/Quellor_Text\" --launched-at-login"_s;
+    QTest::newRow("a dollar is escaped inside the quotes, and the escape once more")
+        << u"/tmp/a$b/Q"_s << u"\"/tmp/a\\\\$b/Q\" --launched-at-login"_s;
+    QTest::newRow("a percent sign is not a field code")
+        << u"/tmp/100%/Q"_s << u"/tmp/100%%/Q --launched-at-login"_s;
+}
+
+void TestHostChannels::execLineQuotesWhatTheEntryRulesAsk()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, exec);
+    QCOMPARE(XdgAutostart::execLine(executable), exec);
+}
+
+void TestHostChannels::accessibilityReportsTheCapabilities()
+{
+    bool trusted = false;
+    int explained = 0;
+    QList<QUrl> opened;
+    HostChannels::Services services;
+    services.trusted = [&] {
+        return trusted;
+    };
+    services.explainMissing = [&] {
+        ++explained;
+    };
+    services.openUrl = [&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    HostChannels channels(services);
+    MethodChannel& accessibility = *channels.libraryEnds().accessibility;
+    QCOMPARE(awaitFuture(accessibility.invokeMethod(u"isTrusted"_s)), QVariant(false));
+    QCOMPARE(awaitFuture(accessibility.invokeMethod(u"requestAccess"_s)), QVariant(false));
+    QCOMPARE(explained, 1);
+    trusted = true;
+    QCOMPARE(awaitFuture(accessibility.invokeMethod(u"isTrusted"_s)), QVariant(true));
+    awaitFuture(accessibility.invokeMethod(u"openSettings"_s));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().fragment(), u"permissions"_s);
+}
+
+void TestHostChannels::unknownMethodsAreNotImplemented()
+{
+    HostChannels channels(HostChannels::Services{});
+    const PlatformChannels ends = channels.libraryEnds();
+    for (MethodChannel* channel : {ends.app, ends.accessibility, ends.startup, ends.menu}) {
+        QCOMPARE(failureOf(channel->invokeMethod(u"noSuchMethod"_s)).kind(),
+                 ChannelException::Kind::notImplemented);
+    }
+    // Without a window to remember, both calls still answer.
+    QCOMPARE(awaitFuture(ends.app->invokeMethod(u"rememberFrontApp"_s)), QVariant());
+    QCOMPARE(awaitFuture(ends.app->invokeMethod(u"restoreFrontApp"_s)), QVariant());
+}
+
+void TestHostChannels::aSecondStartHandsOverToTheFirst()
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"instance.socket"_s);
+    SingleInstance first(socket);
+    QVERIFY(!first.handOver(true)); // nobody runs yet
+    QVERIFY(first.listen());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+
+    SingleInstance second(socket);
+    QVERIFY(second.handOver(true));
+    QVERIFY(shows.wait());
+    // A start at login hands over quietly.
+    SingleInstance third(socket);
+    QVERIFY(third.handOver(false));
+    QTest::qWait(100);
+    QCOMPARE(shows.count(), 1);
+}
+
+QTEST_MAIN(TestHostChannels)
+#include "tst_host_channels.moc"
