@@ -114,7 +114,7 @@ public:
         sync();
     }
 
-    // Key events that arrived at our windows since the last call.
+    // Key events that arrived at our windows and were not taken yet.
     QList<TestKeyEvent> takeKeyEvents()
     {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
@@ -133,12 +133,24 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 5000) {
-            for (const TestKeyEvent& event : takeKeyEvents()) {
+            m_keyEvents += takeKeyEvents();
+            while (!m_keyEvents.isEmpty()) {
+                const TestKeyEvent event = m_keyEvents.takeFirst();
                 if (event.press && event.window == window)
                     return event;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QTest::qSleep(10);
+        }
+        return std::nullopt;
+    }
+
+    // The press of one key at the window, skipping the others (the modifiers before it).
+    std::optional<TestKeyEvent> waitForKeyPress(xcb_window_t window, xcb_keycode_t keycode)
+    {
+        while (const auto event = waitForKeyPress(window)) {
+            if (event->keycode == keycode)
+                return event;
         }
         return std::nullopt;
     }
