@@ -61,22 +61,43 @@ wait_for() {
     return 1
 }
 
-# -displayfd: the server picks a free display number itself and writes it to the file, so
-# tests that run side by side never race for one.
-xvfb_args=(-screen 0 1280x1024x24 -nolisten tcp -displayfd 3)
-if [ "$xtest" -eq 0 ]; then
-    xvfb_args+=(-extension XTEST)
-fi
-Xvfb "${xvfb_args[@]}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! wait_for grep -q '[0-9]' "$work/display"; then
+# A free display number, picked at random from a range that desktop sessions and scripts
+# with fixed numbers leave alone. The lock file names the server that owns the display, so
+# the one answering is known to be ours and not one that lost a race for the number.
+start_server() {
+    local number lock_pid _
+    # -noreset: by default the server resets when its last client leaves, and a client
+    # that connects during the reset (openbox right after our xdpyinfo probe) is refused.
+    local args=(-screen 0 1280x1024x24 -nolisten tcp -noreset)
+    if [ "$xtest" -eq 0 ]; then
+        args+=(-extension XTEST)
+    fi
+    for _ in $(seq 1 20); do
+        number=$((200 + RANDOM % 800))
+        if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then
+            continue
+        fi
+        Xvfb ":$number" "${args[@]}" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 1 100); do
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            lock_pid="$(tr -dc '0-9' 2>/dev/null <"/tmp/.X$number-lock")"
+            if [ "$lock_pid" = "$xvfb_pid" ] && xdpyinfo -display ":$number" >/dev/null 2>&1; then
+                export DISPLAY=":$number"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+    done
+    return 1
+}
+
+if ! start_server; then
     echo "with_x11.sh: Xvfb did not start" >&2
     cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-if ! wait_for xdpyinfo; then
-    echo "with_x11.sh: display $DISPLAY does not answer" >&2
     exit 1
 fi
 
@@ -93,8 +114,11 @@ if [ "$wm" -eq 1 ]; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-        echo "with_x11.sh: openbox did not start" >&2
+        echo "with_x11.sh: openbox did not start on $DISPLAY" >&2
         cat "$work/openbox.log" >&2
+        kill -0 "$xvfb_pid" 2>/dev/null || echo "with_x11.sh: Xvfb has exited" >&2
+        xdpyinfo >/dev/null 2>&1 || echo "with_x11.sh: $DISPLAY does not answer" >&2
+        cat "$work/xvfb.log" >&2
         exit 1
     fi
 fi
