@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
