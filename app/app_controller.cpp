@@ -171,6 +171,15 @@ QFuture<void> AppController::initHotkey()
                   return m_hotkeys->registerTransformHotkeys(assignments.value());
               })
         .unwrap()
+        .then(this,
+              [this, &assignments] {
+                  const std::optional<KeyChord>& global = m_hotkeys->registeredHotkey();
+                  qInfo().noquote()
+                      << u"[Quellor Text] Hotkeys set up: %1; %2 of %3 transform hotkeys."_s
+                             .arg(global ? describeChord(*global) : u"none"_s)
+                             .arg(m_hotkeys->registeredTransformHotkeys().size())
+                             .arg(assignments.value().size());
+              })
         .onFailed(this,
                   [] { qWarning().noquote() << "[Quellor Text] Setting up the hotkeys failed."; });
 }

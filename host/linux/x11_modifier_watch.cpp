@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <cstdint>
+
 namespace {
 
 constexpr int kPollIntervalMs = 10;
@@ -18,6 +20,19 @@ bool anyDown(xcb_connection_t* c, const QList<xcb_keycode_t>& modifiers)
     // One bit per keycode, keycode 8 at byte 1 bit 0.
     for (const xcb_keycode_t code : modifiers) {
         if (keys->keys[code / 8] & (1u << (code % 8)))
+            return true;
+    }
+    return false;
+}
+
+bool anyKeyDown(xcb_connection_t* c)
+{
+    const x11::Reply<xcb_query_keymap_reply_t> keys(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keys)
+        return false;
+    for (const std::uint8_t byte : keys->keys) {
+        if (byte != 0)
             return true;
     }
     return false;
@@ -43,12 +58,12 @@ QFuture<void> X11ModifierWatch::waitForRelease(int maxMs)
     xcb_connection_t* c = x11::connection();
     if (!c)
         return QtFuture::makeReadyFuture();
-    // The modifier keys once per wait; the layout does not change while a key is held.
-    const QList<xcb_keycode_t> modifiers = X11Keymap::fetch(c).modifierKeycodes(false);
-    return x11::pollUntil(this, kPollIntervalMs, maxMs,
-                          [c, modifiers] { return !anyDown(c, modifiers); })
+    // Every key, the hotkey's own included: a chord sent while it is still held goes to
+    // whoever grabbed it (us) instead of the focused window. Lock keys that are on are not
+    // held, so they do not count.
+    return x11::pollUntil(this, kPollIntervalMs, maxMs, [c] { return !anyKeyDown(c); })
         .then(this, [maxMs](bool released) {
             if (!released)
-                qInfo("[Quellor Text] Modifier keys still down after %d ms; going on", maxMs);
+                qInfo("[Quellor Text] Keys still held after %d ms; going on", maxMs);
         });
 }

@@ -3,9 +3,10 @@
 #include <QFuture>
 #include <QObject>
 
-// Waits until the user has let go of the modifier keys (typically the hotkey's), so a
-// synthetic Ctrl+C is not read as Ctrl+Shift+C. It only watches: faked key releases get
-// out of step with the physical keys and leave modifiers stuck.
+// Waits until the user has let go of the hotkey, so a synthetic Ctrl+C is neither read as
+// Ctrl+Shift+C nor swallowed by the hotkey's own grab while its key is still down. It only
+// watches: faked key releases get out of step with the physical keys and leave modifiers
+// stuck.
 class X11ModifierWatch : public QObject {
     Q_OBJECT
 
@@ -14,6 +15,6 @@ public:
 
     // True when a modifier key (not a lock key) is physically down. One round trip.
     bool anyModifierDown() const;
-    // Completes once no modifier is down, or after maxMs (then it logs that it gave up).
+    // Completes once no key at all is down, or after maxMs (then it logs that it gave up).
     QFuture<void> waitForRelease(int maxMs = 2000);
 };

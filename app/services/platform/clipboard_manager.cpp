@@ -64,6 +64,8 @@ struct ClipboardManager::CaptureState {
     std::optional<qint64> baseline;
     std::shared_ptr<ClipboardManager::Snapshot> previous;
     int pollsLeft = 0;
+    bool done = false;
+    QMetaObject::Connection changeListener;
     QPromise<QString> promise;
 };
 
@@ -137,41 +139,69 @@ QFuture<QString> ClipboardManager::captureSelectedText()
     state->previousText = readText();
     state->baseline = m_sequence ? m_sequence->current() : std::nullopt;
     state->pollsLeft = (m_captureTimeoutMs + kPollIntervalMs - 1) / kPollIntervalMs;
+    if (state->baseline) {
+        // Most programs put the copy on the clipboard while the chord is still held; answer
+        // as soon as it lands rather than at the next poll. Queued, so the counter has seen
+        // the same change first.
+        std::weak_ptr<CaptureState> weak = state;
+        state->changeListener = connect(
+            clipboard(), &QClipboard::changed, this,
+            [this, weak](QClipboard::Mode mode) {
+                const auto live = weak.lock();
+                if (live && mode == QClipboard::Clipboard && counterMoved(*live))
+                    finishCapture(live, readText(), true);
+            },
+            Qt::QueuedConnection);
+    }
     m_simulator.simulateCopy().then(this, [this, state] { waitForChange(state); });
     return future;
 }
 
+bool ClipboardManager::counterMoved(const CaptureState& state) const
+{
+    const std::optional<qint64> now = m_sequence ? m_sequence->current() : std::nullopt;
+    return state.baseline && now && *now != *state.baseline;
+}
+
+void ClipboardManager::finishCapture(const std::shared_ptr<CaptureState>& state,
+                                     const QString& captured, bool changed)
+{
+    if (state->done)
+        return;
+    state->done = true;
+    disconnect(state->changeListener);
+    if (m_trace && changed && m_lastChangeMs >= 0) {
+        qInfo().noquote() << QStringLiteral("[Quellor Text] capture returned %1 ms after the "
+                                            "clipboard changed")
+                                 .arg(m_clock.elapsed() - m_lastChangeMs);
+    }
+    // Nothing landed on the clipboard: it is still the user's, untouched.
+    if (changed)
+        restore(state->previous);
+    state->promise.addResult(captured);
+    state->promise.finish();
+}
+
 void ClipboardManager::waitForChange(const std::shared_ptr<CaptureState>& state)
 {
-    auto finish = [this, state](const QString& captured, bool changed) {
-        if (m_trace && changed && m_lastChangeMs >= 0) {
-            qInfo().noquote() << QStringLiteral("[Quellor Text] capture returned %1 ms after "
-                                                "the clipboard changed")
-                                     .arg(m_clock.elapsed() - m_lastChangeMs);
-        }
-        // Nothing landed on the clipboard: it is still the user's, untouched.
-        if (changed)
-            restore(state->previous);
-        state->promise.addResult(captured);
-        state->promise.finish();
-    };
+    if (state->done)
+        return;
     if (state->pollsLeft-- <= 0) {
-        const bool changed = !state->baseline || (m_sequence && m_sequence->current() &&
-                                                  *m_sequence->current() != *state->baseline);
-        finish(QString(), changed);
+        finishCapture(state, QString(), !state->baseline || counterMoved(*state));
         return;
     }
-    futureDelay(this, kPollIntervalMs).then(this, [this, state, finish] {
+    futureDelay(this, kPollIntervalMs).then(this, [this, state] {
+        if (state->done)
+            return;
         if (state->baseline) {
-            const std::optional<qint64> now = m_sequence ? m_sequence->current() : std::nullopt;
-            if (now && *now != *state->baseline) {
-                finish(readText(), true);
+            if (counterMoved(*state)) {
+                finishCapture(state, readText(), true);
                 return;
             }
         } else {
             const QString text = readText();
             if (!text.isEmpty() && text != state->previousText) {
-                finish(text, true);
+                finishCapture(state, text, true);
                 return;
             }
         }

@@ -46,6 +46,9 @@ private:
     void restore(const std::shared_ptr<Snapshot>& snapshot) const;
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
+    bool counterMoved(const CaptureState& state) const;
+    void finishCapture(const std::shared_ptr<CaptureState>& state, const QString& captured,
+                       bool changed);
 
     // When QUELLOR_TRACE_CAPTURE is set, each capture logs how long after the clipboard
     // changed it returned (for the benchmarks; no content is logged).

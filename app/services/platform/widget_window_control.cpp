@@ -6,6 +6,27 @@
 #include <QWidget>
 #include <QWindow>
 
+bool ExposeWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == m_window && m_window->isExposed() &&
+        m_onExposed) {
+        const auto callback = std::move(m_onExposed);
+        m_onExposed = nullptr;
+        m_window->removeEventFilter(this);
+        callback();
+    }
+    return false;
+}
+
+void ExposeWatcher::watch(QWindow* window, std::function<void()> onExposed)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_onExposed = std::move(onExposed);
+    m_window->installEventFilter(this);
+}
+
 WidgetWindowControl::WidgetWindowControl(QWidget& window, SkipTaskbarHook skipTaskbar)
     : m_window(window)
     , m_skipTaskbar(std::move(skipTaskbar))
@@ -19,6 +40,12 @@ void WidgetWindowControl::hide()
 
 void WidgetWindowControl::showAndFocus()
 {
+    // Qt recreates the native window at show time when stays-on-top changed, so the hint
+    // set beforehand may be on a window that no longer exists: set it again once shown.
+    if (m_skipTaskbar && m_window.windowHandle()) {
+        m_exposeWatcher.watch(m_window.windowHandle(),
+                              [this] { m_skipTaskbar(m_window.windowHandle(), m_paletteForm); });
+    }
     m_window.show();
     m_window.raise();
     m_window.activateWindow();

@@ -2,10 +2,26 @@
 
 #include "app/services/platform/window_control.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
 #include <functional>
 
 class QWidget;
-class QWindow;
+
+// Runs a callback once, the next time the window is exposed (mapped and visible).
+class ExposeWatcher : public QObject {
+public:
+    void watch(QWindow* window, std::function<void()> onExposed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWindow> m_window;
+    std::function<void()> m_onExposed;
+};
 
 // The window control and screen query over a top-level Qt widget and QScreen.
 class WidgetWindowControl : public WindowControl, public ScreenQuery {
@@ -33,4 +49,5 @@ private:
     QWidget& m_window;
     SkipTaskbarHook m_skipTaskbar;
     bool m_paletteForm = false;
+    ExposeWatcher m_exposeWatcher;
 };

@@ -1,0 +1,447 @@
+// Quellor Text as a user meets it: the real program on a real X server with a window
+// manager and a real editor as the program the text comes from.
+
+#include "app/core/settings/preference_keys.h"
+#include "app/core/settings/preferences_store.h"
+#include "tests/support/run_process.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDocument = u"alpha beta gamma\n"_s;
+
+QString xdotool(const QStringList& arguments)
+{
+    return QString::fromUtf8(runProcess(u"xdotool"_s, arguments, {}, 15000).out).trimmed();
+}
+
+// Keeps the event loop turning while waiting: the test owns the clipboard and must answer.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        QTest::qWait(50);
+    }
+    return condition();
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// One copy of the program with its own configuration, data and runtime folders.
+class AppInstance {
+public:
+    explicit AppInstance(const QString& root)
+        : m_root(root)
+    {
+        for (const char* folder : {"config", "data", "runtime"})
+            QDir(m_root).mkpath(QString::fromLatin1(folder));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~AppInstance() { stop(); }
+
+    QString configDir() const { return m_root + u"/config"_s; }
+    QString runtimeDir() const { return m_root + u"/runtime"_s; }
+    QString logPath() const { return m_root + u"/app.log"_s; }
+    QString log() const { return readFile(logPath()); }
+
+    template <typename Write>
+    void writeSettings(Write write)
+    {
+        PreferencesStore store(configDir() + u"/halvark/quellor-text.conf"_s);
+        // Nothing of the first-start steps gets in the way of these runs.
+        store.set(prefs::hasCompletedOnboarding, true);
+        store.set(prefs::launchAtLoginPromptDismissed, true);
+        write(store);
+        store.flush();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, configDir());
+        env.insert(u"XDG_DATA_HOME"_s, m_root + u"/data"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        // No network here: the price feed fails at once instead of waiting for DNS.
+        env.insert(u"QUELLOR_PRICING_FEED_URL"_s, u"http://127.0.0.1:9/api.json"_s);
+        return env;
+    }
+
+    // Starts the program and waits until its hotkeys are set up.
+    bool start(const QStringList& arguments = {u"--launched-at-login"_s})
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(environment());
+        m_process->setStandardErrorFile(logPath(), QIODevice::Append);
+        m_process->setStandardOutputFile(logPath(), QIODevice::Append);
+        m_process->start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments);
+        if (!m_process->waitForStarted())
+            return false;
+        return waitUntil([this] { return log().contains(u"Hotkeys set up"_s); });
+    }
+
+    // A later start of the program, to its end.
+    ProcessResult startAgain(const QStringList& arguments = {})
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), arguments);
+        process.waitForStarted();
+        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; });
+        if (!ended)
+            process.kill();
+        process.waitForFinished();
+        return {ended ? process.exitCode() : -1, process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
+    void stop()
+    {
+        if (!m_process)
+            return;
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000))
+            m_process->kill();
+        m_process->waitForFinished();
+        m_process.reset();
+    }
+
+private:
+    QString m_root;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// FeatherPad on a file: the program the user works in.
+class Editor {
+public:
+    explicit Editor(const QString& path)
+        : m_path(path)
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(kDocument.toUtf8());
+        file.close();
+        m_process.setProgram(u"featherpad"_s);
+        m_process.setArguments({m_path});
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        waitUntil([this] {
+            m_window = xdotool({u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"featherpad"_s})
+                           .section(u'\n', 0, 0);
+            return !m_window.isEmpty();
+        });
+    }
+    ~Editor() { quit(); }
+
+    const QString& window() const { return m_window; }
+    bool isOpen() const { return !m_window.isEmpty(); }
+
+    void focusAndSelectAll()
+    {
+        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+a"_s});
+    }
+    void focusWithNothingSelected()
+    {
+        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s});
+    }
+    // Saves until what is on disk differs from the original (the result arrives a little
+    // after the key press), at most a few seconds; answers what is on disk.
+    QString saveAndRead(int timeoutMs = 8000)
+    {
+        waitUntil(
+            [this] {
+                xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+                xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+s"_s});
+                QTest::qWait(300);
+                return readFile(m_path) != kDocument;
+            },
+            timeoutMs);
+        return readFile(m_path);
+    }
+    void quit()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+        m_window.clear();
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+    QString m_window;
+};
+
+QString visibleAppWindow()
+{
+    return xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Quellor Text$"_s})
+        .section(u'\n', 0, 0);
+}
+
+void press(const QString& chord)
+{
+    xdotool({u"key"_s, chord});
+}
+
+QString transformHotkeysJson(const QString& transformId, bool skipPreview)
+{
+    return uR"([{"transformId":"%1","hotKey":{"identifier":"e2e","key":{"keyId":%2},)"
+           uR"("modifiers":["control","alt"],"scope":"system"},"skipPreview":%3}])"_s.arg(
+               transformId, QString::number(Qt::Key_U), skipPreview ? u"true"_s : u"false"_s);
+}
+
+} // namespace
+
+class TestDesktopE2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void transformHotkeyRewritesTheSelectionAndKeepsTheClipboard();
+    void globalHotkeyOpensThePaletteWhereTheSettingsSay();
+    void nothingSelectedTimesOutAndLeavesTheClipboardAlone();
+    void aSecondStartShowsTheFirstOnesWindow();
+    void aChordHeldByAnotherProgramIsLoggedAndTheRestWorks();
+    void aClipboardOwnerThatNeverAnswersDoesNotStopTheNextPress();
+    void theEditorQuittingMidCaptureIsAbsorbed();
+    void trayPresenceIsNoticed();
+
+private:
+    bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppInstance> m_app;
+    std::unique_ptr<Editor> m_editor;
+};
+
+void TestDesktopE2e::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_app = std::make_unique<AppInstance>(m_dir->filePath(u"app"_s));
+    m_editor = std::make_unique<Editor>(m_dir->filePath(u"doc.txt"_s));
+    QVERIFY2(m_editor->isOpen(), "the editor did not open");
+    // What the user copied earlier; this test process owns it and answers for it.
+    QGuiApplication::clipboard()->setText(u"earlier"_s);
+}
+
+void TestDesktopE2e::cleanup()
+{
+    if (QTest::currentTestFailed() && m_app)
+        qInfo().noquote() << "Program log:\n" << m_app->log();
+    m_app.reset();
+    m_editor.reset();
+    m_dir.reset();
+}
+
+void TestDesktopE2e::transformHotkeyRewritesTheSelectionAndKeepsTheClipboard()
+{
+    m_app->writeSettings([](PreferencesStore& store) {
+        store.set(prefs::transformHotkeys,
+                  std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
+    });
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+alt+u"_s);
+    if (qEnvironmentVariable("E2E_UNTRUSTED") == u"no-xtest") {
+        // Without XTEST no key can be pressed for the test either: the program says at start
+        // what is missing and keeps running.
+        QVERIFY(m_app->log().contains(u"Capture will not work on this display; missing: The "
+                                      u"XTEST extension"_s));
+        QVERIFY(m_app->isRunning());
+        return;
+    }
+    if (untrustedDisplay()) {
+        // Without the means to capture, nothing is copied or pasted, and the program says so
+        // and keeps running.
+        QVERIFY(waitUntil([&] { return m_app->log().contains(u"Capture is not possible"_s); }));
+        QCOMPARE(m_editor->saveAndRead(), kDocument);
+        QVERIFY(m_app->isRunning());
+        press(u"ctrl+alt+u"_s);
+        QVERIFY(waitUntil([&] { return m_app->log().count(u"Capture is not possible"_s) == 2; }));
+        return;
+    }
+    QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+    QVERIFY(visibleAppWindow().isEmpty());
+}
+
+void TestDesktopE2e::globalHotkeyOpensThePaletteWhereTheSettingsSay()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    m_app->writeSettings([](PreferencesStore& store) {
+        store.set(prefs::paletteWindowPosition, std::optional<QString>(u"topRight"_s));
+        store.set(prefs::paletteWindowWidth, 600.0);
+        store.set(prefs::paletteWindowHeight, 400.0);
+    });
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    const QString geometry = xdotool({u"getwindowgeometry"_s, window});
+    QVERIFY2(geometry.contains(u"Position: 656,24"_s), qPrintable(geometry));
+    QVERIFY2(geometry.contains(u"Geometry: 600x400"_s), qPrintable(geometry));
+    // A floating panel: kept off the taskbar and above other windows.
+    const QString state =
+        QString::fromUtf8(runProcess(u"xprop"_s, {u"-id"_s, window, u"_NET_WM_STATE"_s}).out);
+    QVERIFY2(state.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(state));
+    QVERIFY2(state.contains(u"_NET_WM_STATE_ABOVE"_s), qPrintable(state));
+    QCOMPARE(xdotool({u"getactivewindow"_s}), QString::number(window.toULongLong()));
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+}
+
+void TestDesktopE2e::nothingSelectedTimesOutAndLeavesTheClipboardAlone()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    m_editor->focusWithNothingSelected();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    // The copy changed nothing, so the clipboard was not even taken over.
+    QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
+}
+
+void TestDesktopE2e::aSecondStartShowsTheFirstOnesWindow()
+{
+    QVERIFY(m_app->start());
+    QVERIFY(visibleAppWindow().isEmpty()); // started at login: tray only
+    const ProcessResult second = m_app->startAgain();
+    QCOMPARE(second.exitCode, 0);
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    QVERIFY(xdotool({u"getwindowgeometry"_s, window}).contains(u"1000x700"_s));
+    QVERIFY(m_app->isRunning());
+    // The second copy never grabbed anything: the first one's hotkey set-up is the only one.
+    QCOMPARE(m_app->log().count(u"Hotkeys set up"_s), 1);
+}
+
+void TestDesktopE2e::aChordHeldByAnotherProgramIsLoggedAndTheRestWorks()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    // Another program (here another copy with its own folders) holds Ctrl+Shift+Comma.
+    AppInstance other(m_dir->filePath(u"other"_s));
+    other.writeSettings([](PreferencesStore&) {});
+    QVERIFY(other.start());
+    m_app->writeSettings([](PreferencesStore& store) {
+        store.set(prefs::transformHotkeys,
+                  std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
+    });
+    QVERIFY(m_app->start());
+    QVERIFY(m_app->log().contains(u"Failed to register hotkey Ctrl+Shift+Comma"_s));
+    QVERIFY(m_app->log().contains(u"Hotkeys set up: none; 1 of 1 transform hotkeys."_s));
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+alt+u"_s);
+    QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
+    QVERIFY(other.isRunning());
+}
+
+void TestDesktopE2e::aClipboardOwnerThatNeverAnswersDoesNotStopTheNextPress()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    // A clipboard owner that hangs: xclip, stopped.
+    QProcess owner;
+    // -quiet keeps xclip in the foreground, so its process id is the one that serves.
+    owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"clipboard"_s, u"-i"_s});
+    QVERIFY(owner.waitForStarted());
+    const auto ownerPid = pid_t(owner.processId());
+    QVERIFY(ownerPid > 0);
+    owner.write("stuck");
+    owner.closeWriteChannel();
+    QVERIFY(waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
+    m_editor->focusWithNothingSelected();
+    ::kill(ownerPid, SIGSTOP);
+
+    // Reading the old clipboard times out; the capture goes on and the palette opens.
+    press(u"ctrl+shift+comma"_s);
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }, 40000));
+    QVERIFY(m_app->log().contains(u"clipboard owner is not answering"_s));
+    // The next press is answered: the settled palette grows into the full window.
+    QTest::qWait(400);
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([&] {
+        return xdotool({u"getwindowgeometry"_s, visibleAppWindow()}).contains(u"1000x700"_s);
+    }));
+    QVERIFY(m_app->isRunning());
+    ::kill(ownerPid, SIGKILL);
+    owner.waitForFinished();
+}
+
+void TestDesktopE2e::theEditorQuittingMidCaptureIsAbsorbed()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    m_editor->quit();
+    // The palette opens with whatever could be captured; the program keeps running.
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    QVERIFY(m_app->isRunning());
+    // The next press works: the palette, still open and settled, grows into the full window.
+    QTest::qWait(400);
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([&] {
+        return xdotool({u"getwindowgeometry"_s, visibleAppWindow()}).contains(u"1000x700"_s);
+    }));
+}
+
+void TestDesktopE2e::trayPresenceIsNoticed()
+{
+    QVERIFY(m_app->start());
+    QVERIFY(waitUntil([&] { return m_app->log().contains(u"No system tray is running"_s); }));
+    m_app->stop();
+
+    QProcess tray;
+    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--SetDockType"_s, u"true"_s});
+    QVERIFY(tray.waitForStarted());
+    QVERIFY(waitUntil([] { return !xdotool({u"search"_s, u"--class"_s, u"trayer"_s}).isEmpty(); }));
+    AppInstance withTray(m_dir->filePath(u"with-tray"_s));
+    withTray.writeSettings([](PreferencesStore&) {});
+    QVERIFY(withTray.start());
+    // The tray is set up after the hotkeys; give it the time it needs to report.
+    QTest::qWait(1000);
+    QVERIFY2(!withTray.log().contains(u"No system tray"_s), qPrintable(withTray.log()));
+    withTray.stop();
+    tray.kill();
+    tray.waitForFinished();
+}
+
+QTEST_MAIN(TestDesktopE2e)
+#include "tst_desktop_e2e.moc"
