@@ -1,4 +1,6 @@
 #include "app/cli/command_line.h"
+#include "app/core/settings/preference_keys.h"
+#include "app/core/settings/preferences_store.h"
 #include "app/desktop_app.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/method_channel.h"
@@ -17,7 +19,6 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -41,9 +42,8 @@ void complain(const char* text)
 // Window classes the user adds to the built-in terminal list (copy and paste with Shift).
 QStringList extraTerminalClasses()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"halvark"_s,
-                             u"quellor-text"_s);
-    return settings.value(u"terminal_window_classes"_s).toStringList();
+    const PreferencesStore store(PreferencesStore::defaultFilePath());
+    return store.value(prefs::terminalWindowClasses);
 }
 
 int runDesktop(int argc, char* argv[])

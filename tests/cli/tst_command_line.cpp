@@ -111,6 +111,13 @@ void TestCommandLine::commands_data()
                                     << QByteArray() << QByteArray("unrecognized option '--bogus'");
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2
                                      << QByteArray() << QByteArray("unknown command");
+    QTest::newRow("the desktop program without a display says so")
+        << QStringList() << QByteArray() << 1 << QByteArray() << QByteArray("no X11 display");
+    QTest::newRow("a login start without a display says so too")
+        << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("no X11 display");
+    QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
+                                               << QByteArray() << QByteArray("missing command");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0
                              << QByteArray("Quellor Text " QUELLOR_TEXT_VERSION "\n")
                              << QByteArray();

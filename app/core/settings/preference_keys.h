@@ -45,6 +45,9 @@ inline const PreferenceKey<OptionalText> transformHotkeys{u"transform_hotkeys", 
 inline const PreferenceKey<QStringList> pinnedTransformIds{u"pinned_transform_ids", {}};
 inline const PreferenceKey<QStringList> sidebarExpandedGroups{u"sidebar_expanded_groups", {}};
 inline const PreferenceKey<OptionalText> aiModelConfig{u"ai_model_config", std::nullopt};
+// Window classes (WM_CLASS) that get the terminal copy and paste chords besides the
+// built-in list; only ever written by hand.
+inline const PreferenceKey<QStringList> terminalWindowClasses{u"terminal_window_classes", {}};
 inline const PreferenceKey<std::optional<qint64>> lastUpdateCheckAt{u"last_update_check_at",
                                                                     std::nullopt};
 

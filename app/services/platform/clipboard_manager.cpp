@@ -1,7 +1,6 @@
 #include "app/services/platform/clipboard_manager.h"
 
 #include "app/services/platform/clipboard_sequence.h"
-#include "app/services/platform/future_delay.h"
 #include "app/services/platform/keystroke_simulator.h"
 
 #include <QClipboard>
@@ -9,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 #include <atomic>
 #include <optional>
@@ -153,7 +154,10 @@ QFuture<QString> ClipboardManager::captureSelectedText()
             },
             Qt::QueuedConnection);
     }
-    m_simulator.simulateCopy().then(this, [this, state] { waitForChange(state); });
+    m_simulator.simulateCopy().then([self = QPointer<ClipboardManager>(this), state] {
+        if (self)
+            self->waitForChange(state);
+    });
     return future;
 }
 
@@ -190,7 +194,8 @@ void ClipboardManager::waitForChange(const std::shared_ptr<CaptureState>& state)
         finishCapture(state, QString(), !state->baseline || counterMoved(*state));
         return;
     }
-    futureDelay(this, kPollIntervalMs).then(this, [this, state] {
+    // Plain timers with this object as context: nothing is left pending when it goes away.
+    QTimer::singleShot(kPollIntervalMs, this, [this, state] {
         if (state->done)
             return;
         if (state->baseline) {
@@ -224,37 +229,50 @@ QFuture<void> ClipboardManager::pasteBack(const QString& text)
     data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
     clipboard()->setMimeData(data, QClipboard::Clipboard);
 
-    futureDelay(this, kSettleBeforePasteMs)
-        .then(this, [this] { return m_simulator.simulatePaste(); })
-        .unwrap()
-        .then(this, [this, promise, saved, fetched](bool sent) {
-            if (!sent) {
-                qInfo().noquote() << "[Quellor Text] The result was not pasted: the target "
-                                     "window does not have the focus. It stays on the "
-                                     "clipboard.";
-                promise->finish();
-                return;
-            }
-            auto clock = std::make_shared<QElapsedTimer>();
-            clock->start();
-            auto waitThenRestore = std::make_shared<std::function<void()>>();
-            *waitThenRestore = [this, promise, saved, fetched, clock, waitThenRestore] {
-                const qint64 elapsed = clock->elapsed();
-                const bool done = (elapsed >= m_pasteRestoreDelayMs && fetched->load()) ||
-                                  elapsed >= kLongestRestoreWaitMs;
-                if (!done) {
-                    QTimer::singleShot(kPollIntervalMs, this,
-                                       [waitThenRestore] { (*waitThenRestore)(); });
-                    return;
-                }
-                restore(saved);
-                promise->finish();
-                *waitThenRestore = nullptr; // breaks the cycle
-            };
-            QTimer::singleShot(m_pasteRestoreDelayMs, this,
-                               [waitThenRestore] { (*waitThenRestore)(); });
-        });
+    QTimer::singleShot(kSettleBeforePasteMs, this, [this, promise, saved, fetched] {
+        // No context on the continuation: the simulator may answer after this object is
+        // gone, and then nothing more happens.
+        m_simulator.simulatePaste().then(
+            [self = QPointer<ClipboardManager>(this), promise, saved, fetched](bool sent) {
+                if (self)
+                    self->finishPaste(sent, promise, saved, fetched);
+            });
+    });
     return future;
+}
+
+void ClipboardManager::finishPaste(bool sent, const std::shared_ptr<QPromise<void>>& promise,
+                                   const std::shared_ptr<Snapshot>& saved,
+                                   const std::shared_ptr<std::atomic_bool>& fetched)
+{
+    if (!sent) {
+        qInfo().noquote() << "[Quellor Text] The result was not pasted: the target window "
+                             "does not have the focus. It stays on the clipboard.";
+        promise->finish();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(m_pasteRestoreDelayMs, this, [this, promise, saved, fetched, clock] {
+        restoreAfterPaste(promise, saved, fetched, clock);
+    });
+}
+
+void ClipboardManager::restoreAfterPaste(const std::shared_ptr<QPromise<void>>& promise,
+                                         const std::shared_ptr<Snapshot>& saved,
+                                         const std::shared_ptr<std::atomic_bool>& fetched,
+                                         QElapsedTimer clock)
+{
+    // Slow programs fetch the result late; putting the clipboard back before that would
+    // paste the old content.
+    if (!fetched->load() && clock.elapsed() < kLongestRestoreWaitMs) {
+        QTimer::singleShot(kPollIntervalMs, this, [this, promise, saved, fetched, clock] {
+            restoreAfterPaste(promise, saved, fetched, clock);
+        });
+        return;
+    }
+    restore(saved);
+    promise->finish();
 }
 
 QFuture<void> ClipboardManager::writeText(const QString& text)

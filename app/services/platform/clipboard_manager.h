@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class ClipboardSequence;
@@ -47,6 +49,12 @@ private:
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
     bool counterMoved(const CaptureState& state) const;
+    void finishPaste(bool sent, const std::shared_ptr<QPromise<void>>& promise,
+                     const std::shared_ptr<Snapshot>& saved,
+                     const std::shared_ptr<std::atomic_bool>& fetched);
+    void restoreAfterPaste(const std::shared_ptr<QPromise<void>>& promise,
+                           const std::shared_ptr<Snapshot>& saved,
+                           const std::shared_ptr<std::atomic_bool>& fetched, QElapsedTimer clock);
     void finishCapture(const std::shared_ptr<CaptureState>& state, const QString& captured,
                        bool changed);
 
