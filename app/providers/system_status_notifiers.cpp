@@ -1,22 +1,12 @@
 #include "app/providers/system_status_notifiers.h"
 
+#include "app/core/exception_text.h"
 #include "app/services/platform/accessibility_service.h"
 #include "app/services/platform/startup_service.h"
 
 #include <exception>
 
 namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 template <typename Holder>
 QFuture<void> load(Holder* holder, QFuture<bool> answer)
@@ -25,7 +15,7 @@ QFuture<void> load(Holder* holder, QFuture<bool> answer)
     return answer
         .then(holder, [holder](bool value) { holder->replace(AsyncValue<bool>::of(value)); })
         .onFailed(holder, [holder] {
-            holder->replace(AsyncValue<bool>::failure(describe(std::current_exception())));
+            holder->replace(AsyncValue<bool>::failure(exceptionText(std::current_exception())));
         });
 }
 

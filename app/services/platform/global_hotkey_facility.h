@@ -14,14 +14,17 @@ class HotkeyRegistrationError : public QException {
 public:
     explicit HotkeyRegistrationError(QString message)
         : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
     {
     }
     const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     HotkeyRegistrationError* clone() const override { return new HotkeyRegistrationError(*this); }
 
 private:
     QString m_message;
+    QByteArray m_what;
 };
 
 // Chords pressed anywhere on the desktop, also while another program has the focus.

@@ -1,5 +1,6 @@
 #include "app/services/platform/hotkey_service.h"
 
+#include "app/core/exception_text.h"
 #include "app/core/records/hid_usage_table.h"
 #include "app/core/records/logical_key_table.h"
 #include "app/services/platform/global_hotkey_facility.h"
@@ -15,19 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HotkeyRegistrationError& failure) {
-        return failure.message();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
 
 std::variant<std::monostate, std::uint32_t, QString> canonicalKey(const KeyChord& chord)
 {
@@ -195,7 +183,7 @@ QFuture<void> HotkeyService::addTransforms(QList<TransformHotkey> remaining)
                       qWarning().noquote() << u"Failed to register transform hotkey "_s +
                                                   describeChord(next.hotKey) + u" for "_s +
                                                   next.transformId + u": "_s +
-                                                  errorText(std::current_exception());
+                                                  exceptionText(std::current_exception());
                   })
         .then(this, [this, remaining] { return addTransforms(remaining); })
         .unwrap();

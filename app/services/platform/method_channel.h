@@ -21,6 +21,7 @@ public:
         , m_code(std::move(code))
         , m_message(std::move(message))
         , m_details(std::move(details))
+        , m_what(describe().toUtf8())
     {
     }
 
@@ -41,6 +42,7 @@ public:
     // "code: message", as the log lines show it.
     QString describe() const { return m_code + QStringLiteral(": ") + m_message; }
 
+    const char* what() const noexcept override { return m_what.constData(); }
     void raise() const override { throw *this; }
     ChannelException* clone() const override { return new ChannelException(*this); }
 
@@ -49,6 +51,7 @@ private:
     QString m_code;
     QString m_message;
     QVariant m_details;
+    QByteArray m_what;
 };
 
 // One end of a named in-process method channel between the host and the library. Only

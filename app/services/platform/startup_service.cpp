@@ -1,28 +1,12 @@
 #include "app/services/platform/startup_service.h"
 
+#include "app/core/exception_text.h"
 #include "app/services/platform/method_channel.h"
 
 #include <QDebug>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ChannelException& failure) {
-        return failure.describe();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
-} // namespace
 
 StartupService::StartupService(MethodChannel& channel, QObject* parent)
     : QObject(parent)
@@ -62,6 +46,6 @@ QFuture<void> StartupService::setEnabled(bool enabled)
         .onFailed(this, [enabled] {
             qWarning().noquote() << u"[Quellor Text] launch-at-login setEnabled("_s +
                                         (enabled ? u"true"_s : u"false"_s) + u") failed: "_s +
-                                        describe(std::current_exception());
+                                        exceptionText(std::current_exception());
         });
 }
