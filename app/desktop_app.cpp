@@ -5,6 +5,9 @@
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/window_service.h"
+#include "app/ui/palette/palette_controller.h"
+#include "app/ui/palette/palette_view.h"
+#include "app/ui/palette/transform_argument_dialog.h"
 #include "app/ui/shell/main_window.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
@@ -54,6 +57,13 @@ void DesktopApp::start()
 
     // The catalogue is refreshed in the background; runs use whatever is loaded.
     m_pricingSource->warmUp();
+
+    m_palette =
+        std::make_unique<PaletteController>(*m_state, [this](const TransformDefinition& transform) {
+            return TransformArgumentDialog::ask(m_window.get(), transform.argumentHint,
+                                                transform.argumentLabel, transform.name);
+        });
+    m_window->setPaletteScreen(new PaletteView(*m_palette));
 
     m_actions = std::make_unique<AppActions>(
         *m_state, [](const QUrl& url) { return QDesktopServices::openUrl(url); });

@@ -10,6 +10,7 @@
 class AppActions;
 class AppController;
 class MainWindow;
+class PaletteController;
 class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<WidgetWindowControl> m_windowControl;
     DesktopFacilities m_facilities;
     std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<PaletteController> m_palette;
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<AppController> m_controller;
 };

@@ -12,6 +12,7 @@
 #include "app/services/platform/tray_service.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_desktop.h"
+#include "tests/support/fake_host.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,48 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The host's side of the channels, answering as a desktop with the given state would.
-struct FakeHost {
-    bool trusted = true;
-    bool launchedAtLogin = false;
-    bool autostartEnabled = false;
-    QStringList calls;
-    PlatformChannels library;
-    MethodChannel* hostMenu = nullptr;
-
-    explicit FakeHost(QObject* parent)
-    {
-        auto open = [&](const QString& name, MethodChannel** end) {
-            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, parent);
-            *end = libraryEnd;
-            hostEnd->setMethodCallHandler([this](const QString& method, const QVariant& args) {
-                calls.append(method);
-                return answer(method, args);
-            });
-            return hostEnd;
-        };
-        open(channel_names::app, &library.app);
-        open(channel_names::accessibility, &library.accessibility);
-        open(channel_names::startup, &library.startup);
-        hostMenu = open(channel_names::menu, &library.menu);
-    }
-
-    QFuture<QVariant> answer(const QString& method, const QVariant& args)
-    {
-        if (method == u"isTrusted")
-            return MethodChannel::answer(trusted);
-        if (method == u"isSupported")
-            return MethodChannel::answer(true);
-        if (method == u"isEnabled")
-            return MethodChannel::answer(autostartEnabled);
-        if (method == u"wasLaunchedAtLogin")
-            return MethodChannel::answer(launchedAtLogin);
-        if (method == u"setEnabled")
-            autostartEnabled = args.toMap().value(u"value"_s).toBool();
-        return MethodChannel::answer();
-    }
-};
 
 KeyChord chord(int key, QStringList modifiers)
 {

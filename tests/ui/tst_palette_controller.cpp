@@ -1,0 +1,379 @@
+#include "app/core/database/history_dao.h"
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/desktop_holders.h"
+#include "app/providers/ordered_set_notifier.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/state_container.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/ui/palette/palette_controller.h"
+#include "tests/support/await_future.h"
+#include "tests/support/fake_desktop.h"
+#include "tests/support/fake_host.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The palette's behaviour over the real state, the real executor and the history file,
+// with the desktop faked at its seams.
+class TestPaletteController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void enterRunsOnceAndEnterOnTheResultAccepts();
+    void movingTheSelectionDropsARunningResult();
+    void chainUndoRedoAndAcceptWriteEveryStep();
+    void undoFirstDiscardsTheShownResult();
+    void acceptingAFullyUndoneChainPastesTheSourceWithoutHistory();
+    void withoutAutoPasteTheResultIsOnlyCopied();
+    void runRequests();
+    void anEmptyResultNeitherRunsAgainNorAccepts();
+    void keysThatAreConsumedOrIgnored_data();
+    void keysThatAreConsumedOrIgnored();
+    void vimModeMovesBetweenNormalAndInsert();
+    void sourceStripAndShowRequest();
+    void expandingHighlightsTheSelectedTransform();
+    void previewHeightIsClampedAndStoredOnce();
+    void aFailedReturnToTheSourceLeavesTheResultOnTheClipboard();
+
+private:
+    int indexOf(const QString& id) const;
+    void capture(const QString& text);
+    void runAndWait(const QString& id);
+    QList<TransformHistoryData> history();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<FakeHotkeyFacility> m_hotkeys;
+    std::unique_ptr<ScriptedKeystrokes> m_keys;
+    std::unique_ptr<RecordingWindow> m_window;
+    std::unique_ptr<FixedScreens> m_screens;
+    DesktopFacilities m_facilities;
+    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<PaletteController> m_palette;
+};
+
+void TestPaletteController::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
+    m_host = std::make_unique<FakeHost>(this);
+    m_hotkeys = std::make_unique<FakeHotkeyFacility>();
+    m_keys = std::make_unique<ScriptedKeystrokes>();
+    m_window = std::make_unique<RecordingWindow>();
+    m_screens = std::make_unique<FixedScreens>();
+    m_facilities = {m_host->library, m_keys.get(),   nullptr,
+                    m_hotkeys.get(), m_window.get(), m_screens.get()};
+    m_state = std::make_unique<StateContainer>();
+    m_state->overridePreferencesStore(m_store.get());
+    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
+    m_state->overrideDesktopFacilities(&m_facilities);
+    m_palette = std::make_unique<PaletteController>(*m_state);
+    m_state->appModeProvider().replace(AppMode::palette);
+    m_window->visible = true;
+    QGuiApplication::clipboard()->setText(u"earlier"_s);
+}
+
+void TestPaletteController::cleanup()
+{
+    m_palette.reset();
+    m_state.reset();
+    m_store.reset();
+    m_dir.reset();
+}
+
+int TestPaletteController::indexOf(const QString& id) const
+{
+    const auto& list = m_palette->transforms();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void TestPaletteController::capture(const QString& text)
+{
+    m_state->capturedTextProvider().replace(text);
+    m_state->paletteShowRequestProvider().request();
+}
+
+void TestPaletteController::runAndWait(const QString& id)
+{
+    m_palette->onSelect(indexOf(id));
+    QTRY_VERIFY(!m_palette->isRunning());
+    QCOMPARE(m_palette->previewTransform()->id, id);
+}
+
+QList<TransformHistoryData> TestPaletteController::history()
+{
+    return awaitFuture(m_state->historyDaoProvider().recentHistory());
+}
+
+void TestPaletteController::enterRunsOnceAndEnterOnTheResultAccepts()
+{
+    capture(u"hello"_s);
+    m_palette->onSelect(indexOf(u"case.upper"_s));
+    QVERIFY(m_palette->isRunning());
+    QVERIFY(m_palette->handleKey(Qt::Key_Return, Qt::NoModifier)); // a second Enter mid-run
+    QTRY_COMPARE(m_palette->previewText(), std::optional<QString>(u"HELLO"_s));
+    QVERIFY(m_palette->canChain());
+    QCOMPARE(m_palette->footerHint(),
+             u"Enter to accept · Tab to chain · Ctrl+Z to discard · Esc to cancel"_s);
+
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->handleKey(Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(finished.wait());
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"HELLO"_s});
+    QVERIFY(!m_window->visible);
+    QVERIFY(m_host->calls.contains(u"restoreFrontApp"_s));
+    QCOMPARE(m_state->capturedTextProvider().value(), QString());
+    QVERIFY(!m_palette->chain().isNotEmpty());
+    QVERIFY(!m_palette->previewTransform());
+    QTRY_COMPARE(history().size(), 1);
+    QCOMPARE(history().first().outputText, u"HELLO"_s);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
+}
+
+void TestPaletteController::movingTheSelectionDropsARunningResult()
+{
+    capture(u"some words"_s);
+    m_palette->onSelect(indexOf(u"case.upper"_s));
+    QVERIFY(m_palette->isRunning());
+    m_palette->handleKey(Qt::Key_Down, Qt::NoModifier);
+    QTest::qWait(100); // the cancelled run's value would have arrived by now
+    QVERIFY(!m_palette->previewTransform());
+    QVERIFY(!m_palette->previewText());
+    QVERIFY(!m_palette->showPreview());
+}
+
+void TestPaletteController::chainUndoRedoAndAcceptWriteEveryStep()
+{
+    capture(u"Hello World"_s);
+    runAndWait(u"case.upper"_s);
+    QVERIFY(m_palette->handleKey(Qt::Key_Tab, Qt::NoModifier));
+    QCOMPARE(m_palette->capturedText(), u"HELLO WORLD"_s);
+    runAndWait(u"case.snake"_s);
+    m_palette->handleKey(Qt::Key_Tab, Qt::NoModifier);
+    QCOMPARE(m_palette->capturedText(), u"hello_world"_s);
+    QCOMPARE(m_palette->chain().stepNames().size(), 2);
+
+    QVERIFY(m_palette->handleKey(Qt::Key_Z, Qt::ControlModifier));
+    QCOMPARE(m_palette->capturedText(), u"HELLO WORLD"_s);
+    QVERIFY(m_palette->handleKey(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    QCOMPARE(m_palette->capturedText(), u"hello_world"_s);
+
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->handleKey(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"hello_world"_s});
+    QTRY_COMPARE(history().size(), 2);
+    QStringList ids;
+    for (const auto& row : history())
+        ids.prepend(row.transformId);
+    QCOMPARE(ids, (QStringList{u"case.upper"_s, u"case.snake"_s}));
+}
+
+void TestPaletteController::undoFirstDiscardsTheShownResult()
+{
+    capture(u"abc"_s);
+    // Nothing shown and nothing applied: the key is not the palette's.
+    QVERIFY(!m_palette->handleKey(Qt::Key_Z, Qt::ControlModifier));
+    runAndWait(u"case.upper"_s);
+    QVERIFY(m_palette->handleKey(Qt::Key_Z, Qt::ControlModifier));
+    QVERIFY(!m_palette->previewTransform());
+    QVERIFY(!m_palette->chain().isNotEmpty());
+    QCOMPARE(m_palette->capturedText(), u"abc"_s);
+}
+
+void TestPaletteController::acceptingAFullyUndoneChainPastesTheSourceWithoutHistory()
+{
+    capture(u"source"_s);
+    runAndWait(u"case.upper"_s);
+    m_palette->chainResult();
+    m_palette->undoChain();
+    QCOMPARE(m_palette->capturedText(), u"source"_s);
+    QVERIFY(m_palette->canAcceptChain());
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->accept();
+    QVERIFY(finished.wait());
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"source"_s});
+    QTest::qWait(50);
+    QCOMPARE(history().size(), 0);
+}
+
+void TestPaletteController::withoutAutoPasteTheResultIsOnlyCopied()
+{
+    awaitFuture(m_state->appSettingsProvider().setAutoPaste(false));
+    capture(u"abc"_s);
+    runAndWait(u"case.upper"_s);
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->accept();
+    QVERIFY(finished.wait());
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"ABC"_s);
+    QVERIFY(!m_window->visible);
+    QVERIFY(m_host->calls.contains(u"restoreFrontApp"_s));
+}
+
+void TestPaletteController::runRequests()
+{
+    capture(u"quiet"_s);
+    m_state->paletteRunRequestProvider().request(u"no.such.transform"_s, true);
+    QVERIFY(!m_palette->previewTransform());
+
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_state->paletteRunRequestProvider().request(u"case.upper"_s, true);
+    QVERIFY(m_palette->autoApply());
+    QCOMPARE(m_palette->footerHint(),
+             u"Streaming result… applies automatically when done · Esc to cancel"_s);
+    QVERIFY(finished.wait());
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"QUIET"_s});
+}
+
+void TestPaletteController::anEmptyResultNeitherRunsAgainNorAccepts()
+{
+    capture(u"   "_s);
+    runAndWait(u"format.trim"_s);
+    QCOMPARE(m_palette->previewText(), std::optional<QString>(QString()));
+    QVERIFY(!m_palette->showPreview());
+    QVERIFY(m_palette->handleKey(Qt::Key_Tab, Qt::NoModifier)); // consumed, nothing chained
+    QVERIFY(!m_palette->chain().isNotEmpty());
+    m_palette->handleKey(Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(!m_palette->isRunning());
+    QTest::qWait(200);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QVERIFY(m_window->visible);
+}
+
+void TestPaletteController::keysThatAreConsumedOrIgnored_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("a letter belongs to the search field")
+        << int(Qt::Key_A) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("j without vim mode is a letter")
+        << int(Qt::Key_J) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("the keypad's Enter is not Enter")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("Tab never moves the focus")
+        << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("arrows move whatever is held")
+        << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Y redoes")
+        << int(Qt::Key_Y) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+}
+
+void TestPaletteController::keysThatAreConsumedOrIgnored()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, handled);
+    capture(u"abc"_s);
+    QCOMPARE(m_palette->handleKey(key, modifiers, modifiers & Qt::KeypadModifier), handled);
+}
+
+void TestPaletteController::vimModeMovesBetweenNormalAndInsert()
+{
+    awaitFuture(m_state->appSettingsProvider().setVimModeEnabled(true));
+    capture(u"abc"_s);
+    QCOMPARE(m_palette->vimMode(), std::optional(PaletteVimMode::normal));
+    QCOMPARE(m_palette->searchHint(), u"Press i to search · j / k to move · Enter to apply"_s);
+    QVERIFY(m_palette->handleKey(Qt::Key_J, Qt::NoModifier));
+    QCOMPARE(m_palette->selectedIndex(), 1);
+    QVERIFY(m_palette->handleKey(Qt::Key_K, Qt::NoModifier));
+    QCOMPARE(m_palette->selectedIndex(), 0);
+
+    QSignalSpy toSearch(m_palette.get(), &PaletteController::focusSearchRequested);
+    QSignalSpy toNormal(m_palette.get(), &PaletteController::focusNormalModeRequested);
+    QVERIFY(m_palette->handleKey(Qt::Key_I, Qt::NoModifier));
+    QCOMPARE(toSearch.count(), 1);
+    m_palette->setSearchHasFocus(true); // the view moved the focus
+    QCOMPARE(m_palette->vimMode(), std::optional(PaletteVimMode::insert));
+    QVERIFY(!m_palette->handleKey(Qt::Key_J, Qt::NoModifier)); // typed into the field
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QCOMPARE(toNormal.count(), 1);
+    QVERIFY(m_window->visible);
+    m_palette->setSearchHasFocus(false);
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!m_window->visible);
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
+    QCOMPARE(m_state->capturedTextProvider().value(), QString());
+}
+
+void TestPaletteController::sourceStripAndShowRequest()
+{
+    capture(QString(81, u'x'));
+    QCOMPARE(m_palette->sourceStripText(), QString(80, u'x') + u"..."_s);
+    capture(QString(80, u'y'));
+    QCOMPARE(m_palette->sourceStripText(), QString(80, u'y'));
+
+    runAndWait(u"case.upper"_s);
+    m_palette->chainResult();
+    m_palette->onSearchChanged(u"snake"_s);
+    QSignalSpy cleared(m_palette.get(), &PaletteController::clearSearchFieldRequested);
+    capture(u"fresh"_s);
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(m_state->searchQueryProvider().value(), QString());
+    QVERIFY(!m_palette->chain().isNotEmpty());
+    QCOMPARE(m_palette->selectedIndex(), 0);
+}
+
+void TestPaletteController::expandingHighlightsTheSelectedTransform()
+{
+    capture(u"abc"_s);
+    m_palette->moveSelection(2);
+    const TransformDefinition third = m_palette->transforms().at(2);
+    m_state->paletteExpandRequestProvider().request();
+    QCOMPARE(m_state->selectedTransformIdProvider().value(), std::optional(third.id));
+    QVERIFY(m_state->expandedGroupsProvider().value().contains(transform_category::valueName(third.category)));
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
+    QVERIFY(!m_window->paletteForm);
+    QCOMPARE(m_state->capturedTextProvider().value(), u"abc"_s);
+}
+
+void TestPaletteController::previewHeightIsClampedAndStoredOnce()
+{
+    QCOMPARE(m_palette->shownPreviewHeight(450), 160.0);
+    QCOMPARE(m_palette->shownPreviewHeight(250), 80.0);
+    QSignalSpy stored(&m_state->appSettingsProvider(), &StateHolder::changed);
+    m_palette->onPreviewResizeDrag(-10, 230);
+    m_palette->onPreviewResizeDrag(-20, 230);
+    QCOMPARE(m_palette->previewHeight(), 190.0);
+    QVERIFY(stored.isEmpty());
+    QTRY_COMPARE(m_state->appSettingsProvider().value().palettePreviewHeight, 190.0);
+    QCOMPARE(stored.count(), 1);
+    m_palette->onPreviewResizeDrag(500, 230);
+    QCOMPARE(m_palette->previewHeight(), 80.0);
+    m_palette->onPreviewResizeDrag(30, 230); // already at the bottom: nothing changes
+    QTRY_COMPARE(m_state->appSettingsProvider().value().palettePreviewHeight, 80.0);
+    QCOMPARE(stored.count(), 2);
+}
+
+void TestPaletteController::aFailedReturnToTheSourceLeavesTheResultOnTheClipboard()
+{
+    // The host cannot re-activate the source window.
+    m_host->failRestore = true;
+    capture(u"abc"_s);
+    runAndWait(u"case.upper"_s);
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Returning to the source window"_s));
+    m_palette->accept();
+    QVERIFY(finished.wait());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"ABC"_s);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QVERIFY(!m_palette->previewTransform()); // not stuck
+}
+
+QTEST_MAIN(TestPaletteController)
+#include "tst_palette_controller.moc"
