@@ -234,6 +234,7 @@ private slots:
     void aClipboardOwnerThatNeverAnswersDoesNotStopTheNextPress();
     void theEditorQuittingMidCaptureIsAbsorbed();
     void trayPresenceIsNoticed();
+    void thePaletteChainsUndoesAndAccepts();
 
 private:
     bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
@@ -441,6 +442,36 @@ void TestDesktopE2e::trayPresenceIsNoticed()
     withTray.stop();
     tray.kill();
     tray.waitForFinished();
+}
+
+void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    // Keys reach the palette at a person's pace: each step's result is shown before the next.
+    auto type = [](const QString& text) {
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, text});
+        QTest::qWait(300);
+    };
+    auto key = [](const QString& chord) {
+        xdotool({u"key"_s, chord});
+        QTest::qWait(300);
+    };
+    type(u"upper"_s);
+    key(u"Return"_s);
+    key(u"Tab"_s); // "ALPHA BETA GAMMA" becomes the input
+    type(u"title"_s);
+    key(u"Return"_s);
+    key(u"Tab"_s);    // "Alpha Beta Gamma"
+    key(u"ctrl+z"_s); // back to the upper-case step
+    key(u"ctrl+Return"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
 }
 
 QTEST_MAIN(TestDesktopE2e)
