@@ -5,9 +5,12 @@
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/window_service.h"
+#include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/transform_argument_dialog.h"
+#include "app/ui/screens/full_window_controller.h"
+#include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
@@ -67,6 +70,15 @@ void DesktopApp::start()
 
     m_actions = std::make_unique<AppActions>(
         *m_state, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    auto askArgument = [this](const TransformDefinition& transform) {
+        return TransformArgumentDialog::ask(m_window.get(), transform.argumentHint,
+                                            transform.argumentLabel, transform.name);
+    };
+    m_sidebar = std::make_unique<FullWindowSidebar>(*m_state);
+    m_fullWindow = std::make_unique<FullWindowController>(*m_state, *m_sidebar, askArgument);
+    m_window->setFullWindowScreen(
+        new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions));
+
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
     connect(m_window.get(), &MainWindow::focusGained, m_controller.get(),
             &AppController::onWindowFocusGained);

@@ -9,6 +9,8 @@
 
 class AppActions;
 class AppController;
+class FullWindowController;
+class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
 class PreferencesStore;
@@ -60,5 +62,7 @@ private:
     std::unique_ptr<StateContainer> m_state;
     std::unique_ptr<PaletteController> m_palette;
     std::unique_ptr<AppActions> m_actions;
+    std::unique_ptr<FullWindowSidebar> m_sidebar;
+    std::unique_ptr<FullWindowController> m_fullWindow;
     std::unique_ptr<AppController> m_controller;
 };

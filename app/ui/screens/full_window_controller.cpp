@@ -1,0 +1,307 @@
+#include "app/ui/screens/full_window_controller.h"
+
+#include "app/core/database/history_dao.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/desktop_holders.h"
+#include "app/providers/model_config_notifier.h"
+#include "app/providers/recent_history_notifier.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/state_container.h"
+#include "app/providers/transform_list_holders.h"
+#include "app/services/transform_engine/transform_executor.h"
+#include "app/services/transform_engine/transform_result_stream.h"
+#include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/screens/text_formats.h"
+#include "halvark_core/ai/model_catalog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<ModelTier> tierOf(TierChoice choice)
+{
+    switch (choice) {
+    case TierChoice::automatic:
+        return std::nullopt;
+    case TierChoice::light:
+        return ModelTier::light;
+    case TierChoice::standard:
+        return ModelTier::standard;
+    case TierChoice::advanced:
+        return ModelTier::advanced;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FullWindowController::FullWindowController(StateContainer& state, FullWindowSidebar& sidebar,
+                                           ArgumentPrompter prompter, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_sidebar(sidebar)
+    , m_prompter(std::move(prompter))
+{
+    m_sidebar.setApplyFunction(
+        [this](const TransformDefinition& transform) { return applyTransform(transform); });
+    connect(&m_sidebar, &FullWindowSidebar::changed, this, &FullWindowController::changed);
+    connect(&m_state.appSettingsProvider(), &StateHolder::changed, this,
+            &FullWindowController::changed);
+    connect(&m_state.modelConfigProvider(), &StateHolder::changed, this,
+            &FullWindowController::changed);
+    // The palette hands its text over when it grows into the full window.
+    connect(&m_state.appModeProvider(), &StateHolder::changed, this, [this] {
+        if (m_state.appModeProvider().value() == AppMode::fullWindow)
+            takeCapturedText();
+        else
+            cancelRun();
+    });
+}
+
+FullWindowController::~FullWindowController()
+{
+    cancelRun();
+}
+
+void FullWindowController::setInputText(const QString& text)
+{
+    if (text == m_inputText)
+        return;
+    m_inputText = text;
+    emit changed();
+}
+
+void FullWindowController::takeCapturedText()
+{
+    CapturedTextNotifier& captured = m_state.capturedTextProvider();
+    if (captured.value().isEmpty())
+        return;
+    m_inputText = captured.value();
+    emit inputReplaced();
+    emit changed();
+    captured.clear();
+}
+
+void FullWindowController::cancelRun()
+{
+    if (m_run) {
+        m_run->disconnect(this);
+        m_run->cancel();
+        m_run->deleteLater();
+    }
+    m_run = nullptr;
+}
+
+QFuture<void> FullWindowController::applyTransform(const TransformDefinition& transform)
+{
+    const QString input = m_inputText;
+    if (input.isEmpty())
+        return QtFuture::makeReadyFuture();
+    if (!transform.requiresArgument || !m_prompter) {
+        launch(transform, input, std::nullopt);
+        return QtFuture::makeReadyFuture();
+    }
+    QPointer<FullWindowController> self(this);
+    return m_prompter(transform).then(
+        [self, transform, input](const std::optional<QString>& argument) {
+            if (self && argument)
+                self->launch(transform, input, argument);
+        });
+}
+
+void FullWindowController::launch(const TransformDefinition& transform, const QString& input,
+                                  const std::optional<QString>& argument)
+{
+    m_state.selectedTransformIdProvider().replace(transform.id);
+    cancelRun();
+    std::optional<TransformRunStats> stats;
+    TransformExecutor& executor = m_state.transformExecutorProvider();
+    if (transform.isAi) {
+        const ModelPlan plan = executor.planFor(transform);
+        m_stopwatch.start();
+        stats = TransformRunStats{
+            plan.tier, m_state.appSettingsProvider().value().modelTierOverride.has_value(),
+            plan.modelId, QDateTime::currentDateTime(), std::nullopt};
+    } else {
+        m_stopwatch.invalidate();
+    }
+    m_outputText.clear();
+    m_errorText.reset();
+    m_isRunning = true;
+    m_runStats = stats;
+    emit changed();
+
+    TransformResultStream* stream = executor.execute(transform, input, argument);
+    stream->setParent(this);
+    m_run = stream;
+    connect(stream, &TransformResultStream::valueReady, this, [this](const QString& value) {
+        m_outputText = value;
+        emit changed();
+    });
+    connect(stream, &TransformResultStream::failed, this, [this](const TransformError& error) {
+        m_errorText = error.text();
+        m_outputText.clear();
+        m_isRunning = false;
+        stopRunClock();
+        cancelRun();
+        emit changed();
+    });
+    connect(stream, &TransformResultStream::finished, this, [this, transform, input] {
+        m_isRunning = false;
+        stopRunClock();
+        cancelRun();
+        emit changed();
+        if (!m_errorText)
+            recordHistory(transform, input, m_outputText);
+    });
+}
+
+void FullWindowController::stopRunClock()
+{
+    if (!m_stopwatch.isValid())
+        return;
+    const qint64 microseconds = m_stopwatch.nsecsElapsed() / 1000;
+    m_stopwatch.invalidate();
+    if (m_runStats)
+        m_runStats = m_runStats->finished(microseconds);
+}
+
+void FullWindowController::recordHistory(const TransformDefinition& transform, const QString& input,
+                                         const QString& output)
+{
+    if (output.isEmpty())
+        return;
+    QPointer<FullWindowController> self(this);
+    m_state.historyDaoProvider()
+        .insertRecord(input, output, transform.id, transform.name)
+        .then([self](qint64) {
+            if (self)
+                self->m_state.recentHistoryProvider().invalidate();
+        })
+        .onFailed(
+            [] { qWarning().noquote() << "[Quellor Text] A history entry could not be written."; });
+}
+
+void FullWindowController::useOutputAsInput()
+{
+    if (m_outputText.isEmpty())
+        return;
+    m_inputText = m_outputText;
+    m_outputText.clear();
+    m_errorText.reset();
+    m_runStats.reset();
+    emit inputReplaced();
+    emit changed();
+}
+
+std::optional<TransformDefinition> FullWindowController::highlightedTransform() const
+{
+    const qsizetype cursor = m_sidebar.cursorIndex();
+    if (m_sidebar.listHasFocus() && cursor >= 0 && cursor < m_sidebar.rows().size())
+        return m_sidebar.rows().at(cursor).transform;
+    const std::optional<QString>& selected = m_state.selectedTransformIdProvider().value();
+    if (!selected)
+        return std::nullopt;
+    for (const TransformDefinition& transform : m_state.filteredTransformsProvider().value()) {
+        if (transform.id == *selected)
+            return transform;
+    }
+    return std::nullopt;
+}
+
+bool FullWindowController::tierOverrideSet() const
+{
+    return m_state.appSettingsProvider().value().modelTierOverride.has_value();
+}
+
+QString FullWindowController::tierSelectorLabel() const
+{
+    if (const auto tier = m_state.appSettingsProvider().value().modelTierOverride)
+        return model_tier::label(*tier);
+    const auto transform = highlightedTransform();
+    if (transform && transform->isAi)
+        return u"Auto · "_s + model_tier::label(transform->tier);
+    return u"Auto"_s;
+}
+
+QString FullWindowController::tierSelectorTooltip() const
+{
+    if (const auto tier = m_state.appSettingsProvider().value().modelTierOverride) {
+        return u"Model tier locked to "_s + model_tier::label(*tier) + u" for every AI transform"_s;
+    }
+    return u"Model tier: Auto — each transform uses its own tier"_s;
+}
+
+QList<TierMenuRow> FullWindowController::tierMenu() const
+{
+    const std::optional<ModelTier> current =
+        m_state.appSettingsProvider().value().modelTierOverride;
+    const ModelConfig& config = m_state.modelConfigProvider().value();
+    QList<TierMenuRow> rows;
+    for (const TierChoice choice :
+         {TierChoice::automatic, TierChoice::light, TierChoice::standard, TierChoice::advanced}) {
+        TierMenuRow row;
+        row.choice = choice;
+        const std::optional<ModelTier> tier = tierOf(choice);
+        row.checked = tier == current;
+        if (!tier) {
+            row.name = u"Auto"_s;
+            row.detail = u"Each transform decides"_s;
+        } else {
+            row.name = model_tier::label(*tier);
+            std::optional<QString> model;
+            if (const auto entry = config.activeConfig().entry(*tier))
+                model = *entry;
+            if (!model) {
+                if (const auto fallback =
+                        ModelCatalog::defaultModel(config.activeProvider, *tier, config.group))
+                    model = fallback->id;
+            }
+            row.detail = model.value_or(u"No model configured"_s);
+            row.detailIsModel = model.has_value();
+            row.detailIsError = !model.has_value();
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void FullWindowController::chooseTier(TierChoice choice)
+{
+    m_state.appSettingsProvider().setModelTierOverride(tierOf(choice));
+}
+
+qint64 FullWindowController::runMicroseconds() const
+{
+    if (!m_runStats)
+        return 0;
+    if (m_runStats->elapsedMicroseconds)
+        return *m_runStats->elapsedMicroseconds;
+    return m_runStats->startedAt.msecsTo(QDateTime::currentDateTime()) * 1000;
+}
+
+QString FullWindowController::runStatsLine() const
+{
+    if (!m_runStats)
+        return {};
+    QStringList parts{formatElapsed(runMicroseconds()), model_tier::label(m_runStats->tier)};
+    if (m_runStats->model)
+        parts.append(*m_runStats->model);
+    return parts.join(u" · "_s);
+}
+
+QString FullWindowController::runStatsTooltip() const
+{
+    if (!m_runStats)
+        return {};
+    const QString duration = formatElapsed(runMicroseconds());
+    const QString first =
+        m_runStats->elapsedMicroseconds
+            ? u"Completed in "_s + duration + u" (start of transform to end of streaming)"_s
+            : u"Running — "_s + duration + u" so far"_s;
+    const QString second =
+        u"Tier: "_s + model_tier::label(m_runStats->tier) +
+        (m_runStats->tierLocked ? u" (locked by the tier selector)"_s : u" (auto)"_s);
+    const QString third = u"Model: "_s + m_runStats->model.value_or(u"none configured"_s);
+    return first + u'\n' + second + u'\n' + third;
+}

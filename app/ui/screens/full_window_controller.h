@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/core/transforms/model_tier.h"
+#include "app/core/transforms/transform_definition.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class FullWindowSidebar;
+class StateContainer;
+class TransformResultStream;
+
+// Timing of one AI run for the line under the output.
+struct TransformRunStats {
+    ModelTier tier = ModelTier::standard;
+    bool tierLocked = false;
+    std::optional<QString> model;
+    QDateTime startedAt;
+    std::optional<qint64> elapsedMicroseconds;
+
+    TransformRunStats finished(qint64 microseconds) const
+    {
+        TransformRunStats copy = *this;
+        copy.elapsedMicroseconds = microseconds;
+        return copy;
+    }
+};
+
+enum class TierChoice { automatic, light, standard, advanced };
+
+struct TierMenuRow {
+    TierChoice choice = TierChoice::automatic;
+    QString name;
+    QString detail;
+    bool checked = false;
+    bool detailIsError = false; // "No model configured"
+    bool detailIsModel = false; // a model id, shown in a monospace face
+};
+
+// The full window without drawing: input and output, running a transform into the
+// output with its timing, history, "Use as input", the tier selector and its menu.
+class FullWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    using ArgumentPrompter =
+        std::function<QFuture<std::optional<QString>>(const TransformDefinition& transform)>;
+
+    FullWindowController(StateContainer& state, FullWindowSidebar& sidebar,
+                         ArgumentPrompter prompter = {}, QObject* parent = nullptr);
+    ~FullWindowController() override;
+
+    const QString& inputText() const { return m_inputText; }
+    void setInputText(const QString& text);
+    const QString& outputText() const { return m_outputText; }
+    bool isRunning() const { return m_isRunning; }
+    const std::optional<QString>& errorText() const { return m_errorText; }
+    const std::optional<TransformRunStats>& runStats() const { return m_runStats; }
+
+    QFuture<void> applyTransform(const TransformDefinition& transform);
+    void useOutputAsInput();
+    // Takes a palette's text into the input (when there is one) and clears it there.
+    void takeCapturedText();
+
+    std::optional<TransformDefinition> highlightedTransform() const;
+    QString tierSelectorLabel() const;
+    QString tierSelectorTooltip() const;
+    bool tierOverrideSet() const;
+    QList<TierMenuRow> tierMenu() const;
+    void chooseTier(TierChoice choice);
+
+    // The run line and its tooltip, for now (the clock runs while a run is unfinished).
+    QString runStatsLine() const;
+    QString runStatsTooltip() const;
+
+signals:
+    void changed();
+    // The input text was replaced from here (the view moves the caret to its end).
+    void inputReplaced();
+
+private:
+    void cancelRun();
+    void stopRunClock();
+    void recordHistory(const TransformDefinition& transform, const QString& input,
+                       const QString& output);
+    void launch(const TransformDefinition& transform, const QString& input,
+                const std::optional<QString>& argument);
+    qint64 runMicroseconds() const;
+
+    StateContainer& m_state;
+    FullWindowSidebar& m_sidebar;
+    ArgumentPrompter m_prompter;
+    QString m_inputText;
+    QString m_outputText;
+    bool m_isRunning = false;
+    std::optional<QString> m_errorText;
+    std::optional<TransformRunStats> m_runStats;
+    QPointer<TransformResultStream> m_run;
+    QElapsedTimer m_stopwatch;
+};

@@ -1,0 +1,34 @@
+#include "app/ui/screens/text_formats.h"
+
+using namespace Qt::StringLiterals;
+
+QString formatTextStats(const QString& text)
+{
+    qsizetype words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
+    return QString::number(text.size()) + u" chars · "_s + QString::number(words) + u" words · "_s +
+           QString::number(lines) + u" lines"_s;
+}
+
+QString formatElapsed(qint64 microseconds)
+{
+    const qint64 ms = microseconds / 1000;
+    if (ms < 1000)
+        return QString::number(ms) + u"ms"_s;
+    const double seconds = double(ms) / 1000.0;
+    if (seconds < 60.0)
+        return QString::number(seconds, 'f', 2) + u"s"_s;
+    const qint64 minutes = ms / 60000;
+    const double rest = double(ms % 60000) / 1000.0;
+    return QString::number(minutes) + u"m "_s +
+           QString::number(rest, 'f', 1).rightJustified(4, u'0') + u"s"_s;
+}

@@ -1,0 +1,218 @@
+#include "app/core/database/history_dao.h"
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/app_settings_notifier.h"
+#include "app/providers/desktop_holders.h"
+#include "app/providers/model_config_notifier.h"
+#include "app/providers/simple_holders.h"
+#include "app/providers/state_container.h"
+#include "app/providers/transform_list_holders.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/screens/full_window_controller.h"
+#include "app/ui/screens/text_formats.h"
+#include "tests/support/await_future.h"
+#include "tests/support/fake_desktop.h"
+#include "tests/support/fake_host.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestFullWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void textStatistics_data();
+    void textStatistics();
+    void elapsedTimes_data();
+    void elapsedTimes();
+    void anInstantRunFillsTheOutputAndTheHistory();
+    void aNewRunReplacesARunningOne();
+    void aFailedRunShowsItsErrorAndRecordsNothing();
+    void useAsInputMovesTheOutputOver();
+    void theTierSelectorFollowsTheOverride();
+    void thePalettesTextBecomesTheInput();
+
+private:
+    TransformDefinition transform(const QString& id) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferencesStore> m_store;
+    std::unique_ptr<FakeHost> m_host;
+    DesktopFacilities m_facilities;
+    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<FullWindowSidebar> m_sidebar;
+    std::unique_ptr<FullWindowController> m_screen;
+};
+
+void TestFullWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
+    m_host = std::make_unique<FakeHost>(this);
+    m_facilities.channels = m_host->library;
+    m_state = std::make_unique<StateContainer>();
+    m_state->overridePreferencesStore(m_store.get());
+    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
+    m_state->overrideDesktopFacilities(&m_facilities);
+    m_sidebar = std::make_unique<FullWindowSidebar>(*m_state);
+    m_screen = std::make_unique<FullWindowController>(*m_state, *m_sidebar);
+}
+
+void TestFullWindow::cleanup()
+{
+    m_screen.reset();
+    m_sidebar.reset();
+    m_state.reset();
+    m_store.reset();
+    m_dir.reset();
+}
+
+TransformDefinition TestFullWindow::transform(const QString& id) const
+{
+    for (const TransformDefinition& candidate : m_state->allTransformsProvider().value()) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    qFatal("no such transform");
+}
+
+void TestFullWindow::textStatistics_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stats");
+    QTest::newRow("nothing") << QString() << u"0 chars · 0 words · 0 lines"_s;
+    QTest::newRow("words across a line feed") << u"a b\nc"_s << u"5 chars · 3 words · 2 lines"_s;
+    QTest::newRow("spaces only are no words but a line")
+        << u"   "_s << u"3 chars · 0 words · 1 lines"_s;
+    QTest::newRow("an emoji is two code units") << u"😀"_s << u"2 chars · 1 words · 1 lines"_s;
+}
+
+void TestFullWindow::textStatistics()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stats);
+    QCOMPARE(formatTextStats(text), stats);
+}
+
+void TestFullWindow::elapsedTimes_data()
+{
+    QTest::addColumn<qint64>("microseconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("under a second in milliseconds") << qint64(999'999) << u"999ms"_s;
+    QTest::newRow("one second") << qint64(1'000'000) << u"1.00s"_s;
+    QTest::newRow("just under a minute") << qint64(59'990'000) << u"59.99s"_s;
+    QTest::newRow("one minute") << qint64(60'000'000) << u"1m 00.0s"_s;
+    QTest::newRow("two minutes and a bit") << qint64(125'300'000) << u"2m 05.3s"_s;
+    QTest::newRow("seconds pad to four") << qint64(61'000'000) << u"1m 01.0s"_s;
+}
+
+void TestFullWindow::elapsedTimes()
+{
+    QFETCH(qint64, microseconds);
+    QFETCH(QString, text);
+    QCOMPARE(formatElapsed(microseconds), text);
+}
+
+void TestFullWindow::anInstantRunFillsTheOutputAndTheHistory()
+{
+    m_screen->setInputText(u"make me loud"_s);
+    m_screen->applyTransform(transform(u"case.upper"_s));
+    QVERIFY(m_screen->isRunning());
+    QTRY_VERIFY(!m_screen->isRunning());
+    QCOMPARE(m_screen->outputText(), u"MAKE ME LOUD"_s);
+    QVERIFY(!m_screen->runStats()); // instant runs have no timing line
+    QCOMPARE(m_state->selectedTransformIdProvider().value(), std::optional(u"case.upper"_s));
+    QTRY_COMPARE(awaitFuture(m_state->historyDaoProvider().recentHistory()).size(), 1);
+
+    // With nothing in the input nothing runs.
+    m_screen->setInputText(QString());
+    m_screen->applyTransform(transform(u"case.lower"_s));
+    QVERIFY(!m_screen->isRunning());
+    QCOMPARE(m_screen->outputText(), u"MAKE ME LOUD"_s);
+}
+
+void TestFullWindow::aNewRunReplacesARunningOne()
+{
+    m_screen->setInputText(u"Mixed Words"_s);
+    m_screen->applyTransform(transform(u"case.upper"_s));
+    m_screen->applyTransform(transform(u"case.lower"_s));
+    QTRY_VERIFY(!m_screen->isRunning());
+    QTest::qWait(100); // the first run's value would have arrived by now
+    QCOMPARE(m_screen->outputText(), u"mixed words"_s);
+}
+
+void TestFullWindow::aFailedRunShowsItsErrorAndRecordsNothing()
+{
+    // No model for the provider's tiers: the AI path fails before any request.
+    ModelConfig config = ModelConfig::forProvider(AiProvider::ollama);
+    for (ModelTier tier : model_tier::all())
+        config = config.withModel(tier, std::nullopt);
+    m_state->modelConfigProvider().replace(config);
+    m_screen->setInputText(u"hello"_s);
+    m_screen->applyTransform(transform(u"tone.formal"_s));
+    QVERIFY(m_screen->runStats().has_value());
+    QTRY_VERIFY(!m_screen->isRunning());
+    QVERIFY(m_screen->errorText().has_value());
+    QCOMPARE(m_screen->outputText(), QString());
+    QVERIFY(m_screen->runStats()->elapsedMicroseconds.has_value());
+    QVERIFY(m_screen->runStatsTooltip().startsWith(u"Completed in "_s));
+    QVERIFY(m_screen->runStatsTooltip().contains(
+        u"\nTier: "_s + model_tier::label(transform(u"tone.formal"_s).tier) + u" (auto)\n"_s));
+    QTest::qWait(50);
+    QCOMPARE(awaitFuture(m_state->historyDaoProvider().recentHistory()).size(), 0);
+}
+
+void TestFullWindow::useAsInputMovesTheOutputOver()
+{
+    m_screen->setInputText(u"abc"_s);
+    m_screen->applyTransform(transform(u"case.upper"_s));
+    QTRY_VERIFY(!m_screen->isRunning());
+    m_screen->useOutputAsInput();
+    QCOMPARE(m_screen->inputText(), u"ABC"_s);
+    QCOMPARE(m_screen->outputText(), QString());
+    QVERIFY(!m_screen->runStats());
+    m_screen->useOutputAsInput(); // nothing to use: nothing changes
+    QCOMPARE(m_screen->inputText(), u"ABC"_s);
+}
+
+void TestFullWindow::theTierSelectorFollowsTheOverride()
+{
+    QCOMPARE(m_screen->tierSelectorLabel(), u"Auto"_s);
+    QCOMPARE(m_screen->tierSelectorTooltip(),
+             u"Model tier: Auto — each transform uses its own tier"_s);
+    const TransformDefinition formal = transform(u"tone.formal"_s);
+    m_state->selectedTransformIdProvider().replace(formal.id);
+    QCOMPARE(m_screen->tierSelectorLabel(), u"Auto · "_s + model_tier::label(formal.tier));
+
+    const QList<TierMenuRow> menu = m_screen->tierMenu();
+    QCOMPARE(menu.size(), 4);
+    QVERIFY(menu.at(0).checked);
+    QCOMPARE(menu.at(0).detail, u"Each transform decides"_s);
+    QVERIFY(menu.at(1).detailIsModel || menu.at(1).detailIsError);
+
+    m_screen->chooseTier(TierChoice::light);
+    QCOMPARE(m_screen->tierSelectorLabel(), model_tier::label(ModelTier::light));
+    QCOMPARE(m_screen->tierSelectorTooltip(), u"Model tier locked to "_s +
+                                                  model_tier::label(ModelTier::light) +
+                                                  u" for every AI transform"_s);
+    QVERIFY(m_screen->tierMenu().at(1).checked);
+    m_screen->chooseTier(TierChoice::automatic);
+    QVERIFY(!m_state->appSettingsProvider().value().modelTierOverride);
+}
+
+void TestFullWindow::thePalettesTextBecomesTheInput()
+{
+    m_state->appModeProvider().replace(AppMode::palette);
+    m_state->capturedTextProvider().replace(u"from the palette"_s);
+    m_state->appModeProvider().replace(AppMode::fullWindow);
+    QCOMPARE(m_screen->inputText(), u"from the palette"_s);
+    QCOMPARE(m_state->capturedTextProvider().value(), QString());
+}
+
+QTEST_MAIN(TestFullWindow)
+#include "tst_full_window.moc"
