@@ -1,0 +1,64 @@
+#include "halvark_theme/theme_controller.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+
+ThemeController::ThemeController(const ThemeSettings& settings, const QString& fontFamily)
+    : m_light(AppTheme::buildTheme(Brightness::light, settings, fontFamily))
+    , m_dark(AppTheme::buildTheme(Brightness::dark, settings, fontFamily))
+{
+}
+
+bool ThemeController::isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+}
+
+Brightness ThemeController::resolve(ThemeMode mode, bool systemIsDark)
+{
+    switch (mode) {
+    case ThemeMode::light:
+        return Brightness::light;
+    case ThemeMode::dark:
+        return Brightness::dark;
+    case ThemeMode::system:
+        break;
+    }
+    return systemIsDark ? Brightness::dark : Brightness::light;
+}
+
+const AppTheme& ThemeController::theme(Brightness brightness) const
+{
+    return brightness == Brightness::dark ? m_dark : m_light;
+}
+
+const AppTheme& ThemeController::themeFor(ThemeMode mode, bool systemIsDark) const
+{
+    return theme(resolve(mode, systemIsDark));
+}
+
+const AppTheme& ThemeController::apply(ThemeMode mode, bool systemIsDark,
+                                       const Applier& applier) const
+{
+    const AppTheme& chosen = themeFor(mode, systemIsDark);
+    if (applier)
+        applier(chosen.palette(), chosen.styleSheet());
+    return chosen;
+}
+
+const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
+                                         std::optional<bool> systemIsDark)
+{
+    if (!m_systemPalette)
+        m_systemPalette = QGuiApplication::palette();
+    const bool dark = systemIsDark.value_or(isDarkPalette(*m_systemPalette));
+    const AppTheme& chosen = themeFor(mode, dark);
+    QGuiApplication::setFont(chosen.font());
+    // styleSheet is a property of QApplication; going through the meta-object keeps this
+    // library free of QtWidgets.
+    const bool hasStyleSheet = app.metaObject()->indexOfProperty("styleSheet") >= 0;
+    if (hasStyleSheet)
+        app.setProperty("styleSheet", chosen.styleSheet());
+    QGuiApplication::setPalette(chosen.palette());
+    return chosen;
+}
