@@ -1,5 +1,6 @@
 #include "app/ui/palette/palette_view.h"
 
+#include "app/ui/models/palette_transform_list.h"
 #include "app/ui/models/shortcut_label.h"
 #include "app/ui/palette/palette_controller.h"
 
@@ -277,22 +278,39 @@ void PaletteView::renderList()
     ids.reserve(transforms.size());
     for (const TransformDefinition& transform : transforms)
         ids.append(transform.id);
+    const PaletteTransformList model(transforms, m_controller.pinnedCount(),
+                                     m_controller.selectedIndex(), {});
     if (ids != m_listedIds || m_listedPinned != m_controller.pinnedCount()) {
         m_list->clear();
-        for (int i = 0; i < transforms.size(); ++i) {
-            const TransformDefinition& transform = transforms.at(i);
-            auto* item =
-                new QListWidgetItem((i < m_controller.pinnedCount() ? u"★ "_s : QString()) +
-                                    transform.name + (transform.isAi ? u"   ✦ AI"_s : QString()));
-            item->setData(Qt::UserRole, i);
-            item->setToolTip(transform.description);
+        m_rowOfIndex.clear();
+        for (const PaletteEntry& entry : model.entries()) {
+            auto* item = new QListWidgetItem;
+            if (entry.isHeader()) {
+                item->setText(PaletteTransformList::headerText(entry));
+                item->setFlags(Qt::NoItemFlags);
+                QFont font = item->font();
+                font.setPointSizeF(font.pointSizeF() * 0.85);
+                font.setBold(true);
+                item->setFont(font);
+            } else {
+                const PaletteTransformList::Row row = model.row(entry);
+                item->setText((row.pinMark ? u"📌 "_s : QString()) + row.name +
+                              (row.aiBadge ? u"   ✦ AI"_s : QString()) + u"\n"_s +
+                              row.categoryLabel + u" · "_s + row.description);
+                item->setToolTip(row.description);
+                item->setData(Qt::UserRole, int(entry.index));
+                // The first listing of a transform is the one selection moves to.
+                if (!m_rowOfIndex.contains(int(entry.index)) || !entry.inPinnedSection)
+                    m_rowOfIndex.insert(int(entry.index), m_list->count());
+            }
             m_list->addItem(item);
         }
         m_listedIds = ids;
         m_listedPinned = m_controller.pinnedCount();
     }
-    if (m_controller.selectedIndex() < m_list->count()) {
-        m_list->setCurrentRow(m_controller.selectedIndex());
+    const int row = m_rowOfIndex.value(m_controller.selectedIndex(), -1);
+    if (row >= 0) {
+        m_list->setCurrentRow(row);
         m_list->scrollToItem(m_list->currentItem());
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class PaletteController;
@@ -52,6 +53,7 @@ private:
     QLabel* m_previewError = nullptr;
     QLabel* m_footer = nullptr;
     QList<QString> m_listedIds;
+    QHash<int, int> m_rowOfIndex; // transform index -> list row
     int m_listedPinned = -1;
     double m_dragStartY = 0;
 };
