@@ -2,6 +2,7 @@
 
 #include "app/app_controller.h"
 #include "app/core/settings/preferences_store.h"
+#include "app/providers/app_settings_notifier.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/window_service.h"
@@ -15,7 +16,10 @@
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/ai/remote_endpoints.h"
+#include "halvark_theme/inter_font.h"
+#include "halvark_theme/theme_controller.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
@@ -42,6 +46,18 @@ void DesktopApp::start()
     m_state->overridePreferencesStore(m_store.get());
     m_state->overridePricingCatalog(m_pricing.get());
     m_state->overridePricingCatalogSource(m_pricingSource.get());
+
+    // The theme follows the setting (and, for "system", the desktop's own palette).
+    m_theme = std::make_unique<ThemeController>(ThemeSettings{}, InterFont::family());
+    AppSettingsNotifier& settings = m_state->appSettingsProvider();
+    m_themeMode = settings.value().themeMode;
+    m_theme->applyTo(*qApp, m_themeMode);
+    connect(&settings, &StateHolder::changed, this, [this, &settings] {
+        if (settings.value().themeMode == m_themeMode)
+            return;
+        m_themeMode = settings.value().themeMode;
+        m_theme->applyTo(*qApp, m_themeMode);
+    });
 
     // The window starts hidden in its full form; the controller shows it.
     m_window = std::make_unique<MainWindow>(*m_state);

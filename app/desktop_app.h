@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/settings/app_settings.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/services/platform/widget_window_control.h"
 
@@ -17,6 +18,7 @@ class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
 class StateContainer;
+class ThemeController;
 
 // What the host supplies to the desktop app: its channel ends and the desktop facilities
 // (not owned), and how to keep the palette off the taskbar.
@@ -56,6 +58,8 @@ private:
     std::unique_ptr<PreferencesStore> m_store;
     std::unique_ptr<PricingCatalog> m_pricing;
     std::unique_ptr<PricingCatalogSource> m_pricingSource;
+    std::unique_ptr<ThemeController> m_theme;
+    ThemeMode m_themeMode = ThemeMode::system;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WidgetWindowControl> m_windowControl;
     DesktopFacilities m_facilities;

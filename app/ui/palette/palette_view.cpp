@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -23,6 +24,16 @@ namespace {
 
 constexpr int kBarHeight = 32;
 constexpr int kHandleHeight = 14;
+
+// Style sheets read dynamic properties when a widget is polished.
+void restyle(QWidget* widget, const QString& role)
+{
+    if (widget->property("themeRole").toString() == role)
+        return;
+    widget->setProperty("themeRole", role);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
 
 QFont monospace()
 {
@@ -36,6 +47,8 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(u"palette"_s);
+    setProperty("themeRole", u"palettePanel"_s);
+    setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 10);
     layout->setSpacing(6);
@@ -62,7 +75,7 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     auto* trail = new QHBoxLayout(m_trail);
     trail->setContentsMargins(0, 0, 0, 0);
     auto* back = new QToolButton;
-    back->setText(u"🔗"_s);
+    back->setText(u"↺"_s);
     back->setToolTip(u"Back to source text"_s);
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] { m_controller.jumpChainTo(0); });
@@ -71,7 +84,7 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     trail->addLayout(m_trailChips);
     trail->addStretch();
     m_trailHint = new QLabel;
-    m_trailHint->setObjectName(u"mutedText"_s);
+    m_trailHint->setProperty("textTone", u"variant"_s);
     trail->addWidget(m_trailHint);
     layout->addWidget(m_trail);
 
@@ -92,17 +105,21 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     searchRow->addWidget(m_search);
     m_vimBadge = new QLabel;
     m_vimBadge->setObjectName(u"vimBadge"_s);
+    m_vimBadge->setProperty("themeRole", u"chip"_s);
     searchRow->addWidget(m_vimBadge);
     layout->addLayout(searchRow);
 
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("themeRole", u"divider"_s);
     layout->addWidget(divider);
 
     m_list = new QListWidget;
     m_list->setObjectName(u"paletteList"_s);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setUniformItemSizes(true);
+    m_list->setSpacing(3);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         m_controller.onSelect(item->data(Qt::UserRole).toInt());
     });
@@ -118,24 +135,26 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
 
     m_preview = new QWidget;
     m_preview->setObjectName(u"preview"_s);
+    m_preview->setProperty("themeRole", u"card"_s);
+    m_preview->setAttribute(Qt::WA_StyledBackground);
     auto* preview = new QVBoxLayout(m_preview);
     preview->setContentsMargins(8, 6, 8, 6);
     auto* header = new QHBoxLayout;
     m_previewTitle = new QLabel(u"Preview"_s);
     header->addWidget(m_previewTitle);
     m_previewStatus = new QLabel;
-    m_previewStatus->setObjectName(u"accentText"_s);
+    m_previewStatus->setProperty("textTone", u"primary"_s);
     header->addWidget(m_previewStatus);
     header->addStretch();
     m_chainButton = new QToolButton;
-    m_chainButton->setText(u"🔗"_s);
+    m_chainButton->setText(u"⇥ Next"_s);
     m_chainButton->setToolTip(u"Use as next input  (Tab)"_s);
     m_chainButton->setAutoRaise(true);
     connect(m_chainButton, &QToolButton::clicked, &m_controller, &PaletteController::chainResult);
     header->addWidget(m_chainButton);
     preview->addLayout(header);
     m_previewError = new QLabel;
-    m_previewError->setObjectName(u"errorText"_s);
+    m_previewError->setProperty("textTone", u"error"_s);
     m_previewError->setWordWrap(true);
     m_previewError->setTextFormat(Qt::PlainText);
     preview->addWidget(m_previewError);
@@ -145,7 +164,8 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     m_previewBody->setFocusPolicy(Qt::NoFocus);
     preview->addWidget(m_previewBody, 1);
     m_footer = new QLabel;
-    m_footer->setObjectName(u"mutedText"_s);
+    m_footer->setProperty("textTone", u"variant"_s);
+    m_footer->setProperty("textStyle", u"bodySmall"_s);
     preview->addWidget(m_footer);
     layout->addWidget(m_preview);
 
@@ -217,10 +237,10 @@ void PaletteView::render()
 {
     const QString captured = m_controller.capturedText();
     if (captured.isEmpty()) {
-        m_source->setProperty("warning", true);
+        restyle(m_source, u"warningPanel"_s);
         m_source->setText(u"⚠ No text captured — select text in the source app and try again."_s);
     } else {
-        m_source->setProperty("warning", false);
+        restyle(m_source, QString());
         QString strip = m_controller.sourceStripText();
         strip.replace(u'\n', u' ');
         m_source->setText(
@@ -254,6 +274,7 @@ void PaletteView::renderTrail()
         chip->setCheckable(true);
         chip->setChecked(i < cursor);
         chip->setProperty("current", i == cursor - 1);
+        chip->setProperty("themeRole", u"chip"_s);
         chip->setToolTip(i >= cursor       ? u"Redo to “"_s + names.at(i) + u"”"_s
                          : i == cursor - 1 ? names.at(i)
                                            : u"Undo to “"_s + names.at(i) + u"”"_s);
@@ -294,7 +315,7 @@ void PaletteView::renderList()
                 item->setFont(font);
             } else {
                 const PaletteTransformList::Row row = model.row(entry);
-                item->setText((row.pinMark ? u"📌 "_s : QString()) + row.name +
+                item->setText((row.pinMark ? u"★ "_s : QString()) + row.name +
                               (row.aiBadge ? u"   ✦ AI"_s : QString()) + u"\n"_s +
                               row.categoryLabel + u" · "_s + row.description);
                 item->setToolTip(row.description);
@@ -324,7 +345,7 @@ void PaletteView::renderPreview()
         return;
     m_preview->setFixedHeight(int(m_controller.shownPreviewHeight(height())));
     const auto& error = m_controller.errorText();
-    m_preview->setProperty("error", error.has_value());
+    restyle(m_preview, error ? u"warningPanel"_s : u"card"_s);
     m_previewError->setVisible(error.has_value());
     m_previewTitle->setVisible(!error);
     m_previewBody->setVisible(!error);

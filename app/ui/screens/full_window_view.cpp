@@ -43,6 +43,7 @@ QFrame* divider(QFrame::Shape shape)
 {
     auto* line = new QFrame;
     line->setFrameShape(shape);
+    line->setProperty("themeRole", shape == QFrame::VLine ? u"verticalDivider"_s : u"divider"_s);
     return line;
 }
 
@@ -53,7 +54,7 @@ QWidget* paneHeader(const QString& title, QHBoxLayout** row)
     *row = new QHBoxLayout(header);
     (*row)->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(title);
-    label->setObjectName(u"paneTitle"_s);
+    label->setProperty("textStyle", u"titleSmall"_s);
     (*row)->addWidget(label);
     return header;
 }
@@ -77,6 +78,7 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     bar->addStretch();
     m_tier = new QToolButton;
     m_tier->setObjectName(u"tierSelector"_s);
+    m_tier->setProperty("themeRole", u"chip"_s);
     connect(m_tier, &QToolButton::clicked, this, &FullWindowView::showTierMenu);
     bar->addWidget(m_tier);
     auto* settings = iconButton(u"⚙"_s, u"Settings"_s);
@@ -102,6 +104,8 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     // Sidebar.
     auto* side = new QWidget;
     side->setFixedWidth(kSidebarWidth);
+    side->setProperty("themeRole", u"sidebar"_s);
+    side->setAttribute(Qt::WA_StyledBackground);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     m_search = new QLineEdit;
@@ -151,7 +155,8 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     });
     inputPane->addWidget(m_input, 1);
     m_inputStats = new QLabel;
-    m_inputStats->setObjectName(u"mutedText"_s);
+    m_inputStats->setProperty("textTone", u"variant"_s);
+    m_inputStats->setProperty("textStyle", u"bodySmall"_s);
     inputPane->addWidget(m_inputStats);
     body->addLayout(inputPane, 1);
     body->addWidget(divider(QFrame::VLine));
@@ -170,7 +175,7 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     connect(m_useAsInput, &QToolButton::clicked, &m_controller,
             &FullWindowController::useOutputAsInput);
     outputHeader->addWidget(m_useAsInput);
-    m_copy = iconButton(u"⧉"_s, u"Copy to clipboard"_s);
+    m_copy = iconButton(u"Copy"_s, u"Copy to clipboard"_s);
     connect(m_copy, &QToolButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(m_controller.outputText());
         m_notice->show();
@@ -184,11 +189,13 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     outputPane->addWidget(m_output, 1);
     auto* footer = new QHBoxLayout;
     m_outputStats = new QLabel;
-    m_outputStats->setObjectName(u"mutedText"_s);
+    m_outputStats->setProperty("textTone", u"variant"_s);
+    m_outputStats->setProperty("textStyle", u"bodySmall"_s);
     footer->addWidget(m_outputStats);
     footer->addStretch();
     m_runLine = new QLabel;
-    m_runLine->setObjectName(u"mutedText"_s);
+    m_runLine->setProperty("textTone", u"variant"_s);
+    m_runLine->setProperty("textStyle", u"bodySmall"_s);
     footer->addWidget(m_runLine);
     outputPane->addLayout(footer);
     body->addLayout(outputPane, 1);
@@ -291,8 +298,8 @@ void FullWindowView::renderOutput()
     const auto& stats = m_controller.runStats();
     m_runLine->setVisible(stats.has_value());
     if (stats) {
-        m_runLine->setText(u"⏱ "_s + m_controller.runStatsLine() +
-                           (stats->tierLocked ? u"  🔒"_s : QString()));
+        m_runLine->setText(m_controller.runStatsLine() +
+                           (stats->tierLocked ? u"  (locked)"_s : QString()));
         m_runLine->setToolTip(m_controller.runStatsTooltip());
     }
     // The line keeps counting while the run is unfinished.
