@@ -3,6 +3,8 @@
 
 #include "app/core/settings/preference_keys.h"
 #include "app/core/settings/preferences_store.h"
+#include "halvark_core/ai/model_config.h"
+#include "tests/support/fake_provider.h"
 #include "tests/support/run_process.h"
 
 #include <QClipboard>
@@ -10,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -235,6 +239,8 @@ private slots:
     void theEditorQuittingMidCaptureIsAbsorbed();
     void trayPresenceIsNoticed();
     void thePaletteChainsUndoesAndAccepts();
+    void anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted();
+    void thePaletteGrowsIntoTheFullWindow();
 
 private:
     bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
@@ -472,6 +478,93 @@ void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
     QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
     QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
     QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+}
+
+void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    // A local model on the loopback network, answering slowly, piece by piece.
+    LoopbackHttpServer server;
+    FakeProvider ollama(server, FakeProvider::Protocol::ollama);
+    ollama.answer({{u"Greetings,"_s, u" Alpha"_s, u" Beta"_s, u" Gamma."_s},
+                   FakeProvider::Usage{12, 6},
+                   40,
+                   300});
+    const QString config = ModelConfig::forProvider(AiProvider::ollama)
+                               .withModel(ModelTier::standard, u"llama3.2"_s)
+                               .withModel(ModelTier::light, u"llama3.2"_s)
+                               .withModel(ModelTier::advanced, u"llama3.2"_s)
+                               .withBaseUrl(ollama.baseUrl())
+                               .toJson();
+    m_app->writeSettings([&config](PreferencesStore& store) {
+        store.set(prefs::aiModelConfig, std::optional<QString>(config));
+    });
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
+    QTest::qWait(300);
+    press(u"Return"_s);
+    // The answer is streaming: Escape cancels and puts the palette away; nothing is pasted.
+    QVERIFY(waitUntil([&] { return ollama.chatRequestCount() == 1; }));
+    QTest::qWait(400);
+    press(u"Escape"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QCOMPARE(m_editor->saveAndRead(2000), kDocument);
+
+    // Again, to the end this time, and accepted.
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
+    QTest::qWait(300);
+    press(u"Return"_s);
+    QVERIFY(waitUntil([&] { return ollama.chatRequestCount() == 2; }));
+    // Enter does nothing while the answer streams and accepts it once it is done (the
+    // cancelled answer is still read to its end first, so this takes a few seconds).
+    QVERIFY(waitUntil(
+        [] {
+            if (visibleAppWindow().isEmpty())
+                return true;
+            press(u"Return"_s);
+            QTest::qWait(700);
+            return visibleAppWindow().isEmpty();
+        },
+        30000));
+    QCOMPARE(m_editor->saveAndRead(), u"Greetings, Alpha Beta Gamma.\n"_s);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+    QVERIFY(ollama.lastChatBody()
+                .value(u"messages"_s)
+                .toArray()
+                .last()
+                .toObject()
+                .value(u"content"_s)
+                .toString()
+                .contains(u"alpha beta gamma"_s));
+}
+
+void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"kebab"_s});
+    QTest::qWait(500);
+    press(u"ctrl+shift+comma"_s); // pressed again while the palette shows
+    QVERIFY(waitUntil([&] {
+        return xdotool({u"getwindowgeometry"_s, visibleAppWindow()}).contains(u"1000x700"_s);
+    }));
+    // The highlighted transform is the one the palette had selected, in an open group.
+    QVERIFY(waitUntil([&] {
+        const QString conf = readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s);
+        return conf.contains(u"caseConversion"_s);
+    }));
 }
 
 QTEST_MAIN(TestDesktopE2e)

@@ -3,12 +3,9 @@
 #include "app/providers/desktop_holders.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
-#include "app/services/platform/window_service.h"
 
 #include <QCloseEvent>
-#include <QKeySequence>
 #include <QLabel>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -64,26 +61,7 @@ MainWindow::MainWindow(StateContainer& state, QWidget* parent)
         if (m_capturedPreview)
             m_capturedPreview->setText(captured.value().left(kPreviewLength));
     });
-    // Until a palette screen takes over, the placeholder grows into the full window when
-    // asked, and Escape puts it away.
-    connect(&m_state.paletteExpandRequestProvider(), &StateHolder::changed, this, [this] {
-        if (!m_paletteReplaced)
-            showFullWindowFromPalette();
-    });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (!m_paletteReplaced && m_state.appModeProvider().value() == AppMode::palette) {
-            m_state.windowServiceProvider().hideWindow();
-            m_state.capturedTextProvider().clear();
-        }
-    });
     showScreenForMode();
-}
-
-void MainWindow::showFullWindowFromPalette()
-{
-    m_state.windowServiceProvider().showFullWindow();
-    m_state.appModeProvider().replace(AppMode::fullWindow);
 }
 
 void MainWindow::replacePage(int index, QWidget* screen)
@@ -94,10 +72,8 @@ void MainWindow::replacePage(int index, QWidget* screen)
         m_pages->removeWidget(old);
         old->deleteLater();
     }
-    if (index == kPalettePage) {
+    if (index == kPalettePage)
         m_capturedPreview = nullptr;
-        m_paletteReplaced = true;
-    }
     showScreenForMode();
 }
 

@@ -31,10 +31,8 @@ protected:
 private:
     void showScreenForMode();
     void replacePage(int index, QWidget* screen);
-    void showFullWindowFromPalette();
 
     StateContainer& m_state;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_capturedPreview = nullptr;
-    bool m_paletteReplaced = false;
 };
