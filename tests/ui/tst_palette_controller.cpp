@@ -336,7 +336,8 @@ void TestPaletteController::expandingHighlightsTheSelectedTransform()
     const TransformDefinition third = m_palette->transforms().at(2);
     m_state->paletteExpandRequestProvider().request();
     QCOMPARE(m_state->selectedTransformIdProvider().value(), std::optional(third.id));
-    QVERIFY(m_state->expandedGroupsProvider().value().contains(transform_category::valueName(third.category)));
+    QVERIFY(m_state->expandedGroupsProvider().value().contains(
+        transform_category::valueName(third.category)));
     QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
     QVERIFY(!m_window->paletteForm);
     QCOMPARE(m_state->capturedTextProvider().value(), u"abc"_s);
