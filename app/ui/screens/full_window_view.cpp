@@ -133,6 +133,21 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { m_sidebar.tapRow(item->data(Qt::UserRole).toInt()); });
+    // Pinning from the row's menu (the row's own pin button is drawn on hover in the
+    // model; a context menu is the widget-list equivalent).
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = m_list->itemAt(at);
+        if (!item)
+            return;
+        const int row = item->data(Qt::UserRole).toInt();
+        if (row < 0 || row >= m_sidebar.rows().size() || m_sidebar.rows().at(row).isHeader())
+            return;
+        QMenu menu(this);
+        menu.addAction(m_sidebar.tile(row).pinTooltip(), this,
+                       [this, row] { m_sidebar.togglePinAt(row); });
+        menu.exec(m_list->viewport()->mapToGlobal(at));
+    });
     sideLayout->addWidget(m_list, 1);
     m_empty = new QLabel(u"No matching transforms"_s);
     m_empty->setAlignment(Qt::AlignCenter);
