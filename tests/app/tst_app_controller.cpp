@@ -11,8 +11,7 @@
 #include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/tray_service.h"
 #include "tests/support/await_future.h"
-#include "tests/support/fake_desktop.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/desktop_state.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,16 +55,12 @@ private:
     void selectInEditor(const QString& text);
     void press(const QString& chordName);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PreferencesStore> m_store;
-    std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<FakeHotkeyFacility> m_hotkeys;
-    std::unique_ptr<ScriptedKeystrokes> m_keys;
-    std::unique_ptr<CountingClipboardSequence> m_sequence;
-    std::unique_ptr<RecordingWindow> m_window;
-    std::unique_ptr<FixedScreens> m_screens;
-    DesktopFacilities m_facilities;
-    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<DesktopState> m_desktop;
+    StateContainer* m_state = nullptr;
+    FakeHost* m_host = nullptr;
+    FakeHotkeyFacility* m_hotkeys = nullptr;
+    ScriptedKeystrokes* m_keys = nullptr;
+    RecordingWindow* m_window = nullptr;
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<AppController> m_controller;
     QList<QUrl> m_opened;
@@ -74,23 +69,12 @@ private:
 
 void TestAppController::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
-    m_host = std::make_unique<FakeHost>(this);
-    m_hotkeys = std::make_unique<FakeHotkeyFacility>();
-    m_hotkeys->describe = describeChord;
-    m_keys = std::make_unique<ScriptedKeystrokes>();
-    m_sequence = std::make_unique<CountingClipboardSequence>();
-    m_window = std::make_unique<RecordingWindow>();
-    m_screens = std::make_unique<FixedScreens>();
-    m_screens->list = QList<ScreenInfo>{{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024)}};
-    m_screens->pointer = QPoint(100, 100);
-    m_facilities = {m_host->library, m_keys.get(),   m_sequence.get(),
-                    m_hotkeys.get(), m_window.get(), m_screens.get()};
-    m_state = std::make_unique<StateContainer>();
-    m_state->overridePreferencesStore(m_store.get());
-    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
-    m_state->overrideDesktopFacilities(&m_facilities);
+    m_desktop = std::make_unique<DesktopState>(this);
+    m_state = &m_desktop->state;
+    m_host = &m_desktop->host;
+    m_hotkeys = &m_desktop->hotkeys;
+    m_keys = &m_desktop->keys;
+    m_window = &m_desktop->window;
     m_actions = std::make_unique<AppActions>(*m_state, [this](const QUrl& url) {
         m_opened.append(url);
         return true;
@@ -106,9 +90,7 @@ void TestAppController::cleanup()
         awaitFuture(m_controller->dispose());
     m_controller.reset();
     m_actions.reset();
-    m_state.reset();
-    m_store.reset();
-    m_dir.reset();
+    m_desktop.reset();
 }
 
 void TestAppController::start()

@@ -11,8 +11,7 @@
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/text_formats.h"
 #include "tests/support/await_future.h"
-#include "tests/support/fake_desktop.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/desktop_state.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,25 +39,16 @@ private slots:
 private:
     TransformDefinition transform(const QString& id) const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PreferencesStore> m_store;
-    std::unique_ptr<FakeHost> m_host;
-    DesktopFacilities m_facilities;
-    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<DesktopState> m_desktop;
+    StateContainer* m_state = nullptr;
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_screen;
 };
 
 void TestFullWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
-    m_host = std::make_unique<FakeHost>(this);
-    m_facilities.channels = m_host->library;
-    m_state = std::make_unique<StateContainer>();
-    m_state->overridePreferencesStore(m_store.get());
-    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
-    m_state->overrideDesktopFacilities(&m_facilities);
+    m_desktop = std::make_unique<DesktopState>(this);
+    m_state = &m_desktop->state;
     m_sidebar = std::make_unique<FullWindowSidebar>(*m_state);
     m_screen = std::make_unique<FullWindowController>(*m_state, *m_sidebar);
 }
@@ -67,9 +57,7 @@ void TestFullWindow::cleanup()
 {
     m_screen.reset();
     m_sidebar.reset();
-    m_state.reset();
-    m_store.reset();
-    m_dir.reset();
+    m_desktop.reset();
 }
 
 TransformDefinition TestFullWindow::transform(const QString& id) const

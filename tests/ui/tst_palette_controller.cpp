@@ -8,8 +8,7 @@
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/palette/palette_controller.h"
 #include "tests/support/await_future.h"
-#include "tests/support/fake_desktop.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/desktop_state.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -50,33 +49,21 @@ private:
     void runAndWait(const QString& id);
     QList<TransformHistoryData> history();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PreferencesStore> m_store;
-    std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<FakeHotkeyFacility> m_hotkeys;
-    std::unique_ptr<ScriptedKeystrokes> m_keys;
-    std::unique_ptr<RecordingWindow> m_window;
-    std::unique_ptr<FixedScreens> m_screens;
-    DesktopFacilities m_facilities;
-    std::unique_ptr<StateContainer> m_state;
+    std::unique_ptr<DesktopState> m_desktop;
+    StateContainer* m_state = nullptr;
+    FakeHost* m_host = nullptr;
+    ScriptedKeystrokes* m_keys = nullptr;
+    RecordingWindow* m_window = nullptr;
     std::unique_ptr<PaletteController> m_palette;
 };
 
 void TestPaletteController::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_store = std::make_unique<PreferencesStore>(m_dir->filePath(u"prefs.conf"_s));
-    m_host = std::make_unique<FakeHost>(this);
-    m_hotkeys = std::make_unique<FakeHotkeyFacility>();
-    m_keys = std::make_unique<ScriptedKeystrokes>();
-    m_window = std::make_unique<RecordingWindow>();
-    m_screens = std::make_unique<FixedScreens>();
-    m_facilities = {m_host->library, m_keys.get(),   nullptr,
-                    m_hotkeys.get(), m_window.get(), m_screens.get()};
-    m_state = std::make_unique<StateContainer>();
-    m_state->overridePreferencesStore(m_store.get());
-    m_state->overrideDatabaseDirectory(m_dir->filePath(u"data"_s));
-    m_state->overrideDesktopFacilities(&m_facilities);
+    m_desktop = std::make_unique<DesktopState>(this, false);
+    m_state = &m_desktop->state;
+    m_host = &m_desktop->host;
+    m_keys = &m_desktop->keys;
+    m_window = &m_desktop->window;
     m_palette = std::make_unique<PaletteController>(*m_state);
     m_state->appModeProvider().replace(AppMode::palette);
     m_window->visible = true;
@@ -86,9 +73,7 @@ void TestPaletteController::init()
 void TestPaletteController::cleanup()
 {
     m_palette.reset();
-    m_state.reset();
-    m_store.reset();
-    m_dir.reset();
+    m_desktop.reset();
 }
 
 int TestPaletteController::indexOf(const QString& id) const

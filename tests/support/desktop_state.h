@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/core/settings/preferences_store.h"
+#include "app/providers/state_container.h"
+#include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/hotkey_service.h"
+#include "tests/support/fake_desktop.h"
+#include "tests/support/fake_host.h"
+
+#include <QTemporaryDir>
+
+// The shared state over a real preferences file and database in a temporary folder, with
+// the desktop faked at its seams: what the view and controller tests start from.
+struct DesktopState {
+    QTemporaryDir dir;
+    PreferencesStore store{dir.filePath(QStringLiteral("prefs.conf"))};
+    FakeHost host;
+    FakeHotkeyFacility hotkeys;
+    ScriptedKeystrokes keys;
+    CountingClipboardSequence sequence;
+    RecordingWindow window;
+    FixedScreens screens;
+    DesktopFacilities facilities;
+    StateContainer state;
+
+    // `withCounter` false: a desktop without a clipboard owner counter.
+    explicit DesktopState(QObject* parent, bool withCounter = true)
+        : host(parent)
+    {
+        hotkeys.describe = describeChord;
+        screens.list = QList<ScreenInfo>{{QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1024)}};
+        screens.pointer = QPoint(100, 100);
+        facilities = {host.library, &keys,   withCounter ? &sequence : nullptr,
+                      &hotkeys,     &window, &screens};
+        state.overridePreferencesStore(&store);
+        state.overrideDatabaseDirectory(dir.filePath(QStringLiteral("data")));
+        state.overrideDesktopFacilities(&facilities);
+    }
+};
