@@ -37,6 +37,7 @@
 #include "app/services/transform_engine/transform_result_stream.h"
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/palette/palette_controller.h"
+#include "app/ui/palette/palette_list_model.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
@@ -57,7 +58,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -782,11 +783,12 @@ QStringList presetNames(int count)
     return names;
 }
 
-QStringList listTexts(const QListWidget* list)
+QStringList listTexts(const QListView* list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->text());
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, 0).data().toString());
     return texts;
 }
 
@@ -844,7 +846,7 @@ int typing()
             h.paletteView->searchField()->setText(prefix); // what the key put in the field
             h.palette->onSearchChanged(prefix);
             const double t1 = nowMs();
-            const int listedAtReturn = h.paletteView->list()->count();
+            const int listedAtReturn = h.paletteView->list()->model()->rowCount();
             double total = 0;
             if (listTexts(h.paletteView->list()) == shownBefore) {
                 // The same rows: nothing of the list is painted again; the keystroke is
@@ -859,8 +861,8 @@ int typing()
             const double palette = sum(h.paletteRender.durations(t0, t1));
             const double full = sum(h.fullRender.durations(t0, t1));
             rows.append({prefix, t1 - t0, total, palette, full, int(h.palette->transforms().size()),
-                         h.paletteView->list()->count(),
-                         listedAtReturn == h.paletteView->list()->count()});
+                         h.paletteView->list()->model()->rowCount(),
+                         listedAtReturn == h.paletteView->list()->model()->rowCount()});
             totals.append(total);
             syncs.append(t1 - t0);
             paints.append(t2 - t1);
@@ -877,17 +879,15 @@ int typing()
     h.paletteView->searchField()->clear();
     h.palette->onSearchChanged(QString());
     spinFor(100);
-    QListWidget* list = h.paletteView->list();
-    QList<QListWidgetItem*> copies;
-    for (int row = 0; row < list->count(); ++row)
-        copies.append(list->item(row)->clone());
+    QListView* list = h.paletteView->list();
     const double clearAt = nowMs();
-    list->clear();
+    // A reset of the list model with every row, as a new query causes.
+    h.paletteView->listModel()->setList(
+        PaletteTransformList(h.palette->transforms(), h.palette->pinnedCount(), 1, {}), true);
     const double addAt = nowMs();
-    for (QListWidgetItem* item : copies)
-        list->addItem(item);
-    list->setCurrentRow(1);
-    list->scrollToItem(list->currentItem());
+    list->setCurrentIndex(list->model()->index(1, 0));
+    list->scrollTo(list->currentIndex());
+    list->viewport()->repaint();
     const double addedAt = nowMs();
     sampler.stop();
 
@@ -918,10 +918,9 @@ int typing()
                     text(u'"' + row.prefix + u'"').constData(), row.rows, row.listRows,
                     row.listedAtReturn ? "yes" : "no", row.sync, row.palette, row.full, row.total);
     }
-    std::printf("    the list's %lld rows rebuilt by themselves: clear() %.1f ms, addItem() x %lld "
-                "and scroll %.1f ms\n",
-                qlonglong(copies.size()), addAt - clearAt, qlonglong(copies.size()),
-                addedAt - addAt);
+    std::printf("    the list's %d rows by themselves: model reset %.1f ms, select, scroll and "
+                "paint %.1f ms\n",
+                list->model()->rowCount(), addAt - clearAt, addedAt - addAt);
     const auto [worstGap, worstAt] = sampler.longest(started, ended);
     std::printf("    longest event-loop gap while typing %.1f ms (at +%.0f ms)\n", worstGap,
                 worstAt - started);

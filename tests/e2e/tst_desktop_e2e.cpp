@@ -214,6 +214,17 @@ void press(const QString& chord)
     xdotool({u"key"_s, chord});
 }
 
+// Waits until the palette is on screen and has the keyboard focus, so typing reaches it
+// and not the editor underneath.
+bool paletteFocused()
+{
+    return waitUntil([] {
+        const QString window = visibleAppWindow();
+        return !window.isEmpty() &&
+               xdotool({u"getactivewindow"_s}) == QString::number(window.toULongLong());
+    });
+}
+
 QString transformHotkeysJson(const QString& transformId, bool skipPreview)
 {
     return uR"([{"transformId":"%1","hotKey":{"identifier":"e2e","key":{"keyId":%2},)"
@@ -457,7 +468,7 @@ void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
     QVERIFY(m_app->start());
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
-    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    QVERIFY(paletteFocused());
     // Keys reach the palette at a person's pace: each step's result is shown before the next.
     auto type = [](const QString& text) {
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, text});
@@ -503,7 +514,7 @@ void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
     QVERIFY(m_app->start());
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
-    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    QVERIFY(paletteFocused());
     xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
     QTest::qWait(300);
     press(u"Return"_s);
@@ -517,7 +528,7 @@ void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
     // Again, to the end this time, and accepted.
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
-    QVERIFY(waitUntil([] { return !visibleAppWindow().isEmpty(); }));
+    QVERIFY(paletteFocused());
     xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
     QTest::qWait(300);
     press(u"Return"_s);
@@ -552,8 +563,7 @@ void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
     QVERIFY(m_app->start());
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
-    QString window;
-    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    QVERIFY(paletteFocused());
     xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"kebab"_s});
     QTest::qWait(500);
     press(u"ctrl+shift+comma"_s); // pressed again while the palette shows

@@ -3,13 +3,14 @@
 #include "app/ui/models/palette_transform_list.h"
 #include "app/ui/models/shortcut_label.h"
 #include "app/ui/palette/palette_controller.h"
+#include "app/ui/palette/palette_list_model.h"
 
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -114,14 +115,18 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     divider->setProperty("themeRole", u"divider"_s);
     layout->addWidget(divider);
 
-    m_list = new QListWidget;
+    m_list = new QListView;
+    m_listModel = new PaletteListModel(m_list);
+    m_list->setModel(m_listModel);
     m_list->setObjectName(u"paletteList"_s);
     m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setSpacing(3);
+    m_list->setUniformItemSizes(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_controller.onSelect(item->data(Qt::UserRole).toInt());
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QVariant transform = index.data(PaletteListModel::kTransformIndexRole);
+        if (transform.isValid())
+            m_controller.onSelect(transform.toInt());
     });
     layout->addWidget(m_list, 1);
 
@@ -299,40 +304,17 @@ void PaletteView::renderList()
     ids.reserve(transforms.size());
     for (const TransformDefinition& transform : transforms)
         ids.append(transform.id);
-    const PaletteTransformList model(transforms, m_controller.pinnedCount(),
-                                     m_controller.selectedIndex(), {});
-    if (ids != m_listedIds || m_listedPinned != m_controller.pinnedCount()) {
-        m_list->clear();
-        m_rowOfIndex.clear();
-        for (const PaletteEntry& entry : model.entries()) {
-            auto* item = new QListWidgetItem;
-            if (entry.isHeader()) {
-                item->setText(PaletteTransformList::headerText(entry));
-                item->setFlags(Qt::NoItemFlags);
-                QFont font = item->font();
-                font.setPointSizeF(font.pointSizeF() * 0.85);
-                font.setBold(true);
-                item->setFont(font);
-            } else {
-                const PaletteTransformList::Row row = model.row(entry);
-                item->setText((row.pinMark ? u"★ "_s : QString()) + row.name +
-                              (row.aiBadge ? u"   ✦ AI"_s : QString()) + u"\n"_s +
-                              row.categoryLabel + u" · "_s + row.description);
-                item->setToolTip(row.description);
-                item->setData(Qt::UserRole, int(entry.index));
-                // The first listing of a transform is the one selection moves to.
-                if (!m_rowOfIndex.contains(int(entry.index)) || !entry.inPinnedSection)
-                    m_rowOfIndex.insert(int(entry.index), m_list->count());
-            }
-            m_list->addItem(item);
-        }
-        m_listedIds = ids;
-        m_listedPinned = m_controller.pinnedCount();
-    }
-    const int row = m_rowOfIndex.value(m_controller.selectedIndex(), -1);
+    const bool rowsChanged = ids != m_listedIds || m_listedPinned != m_controller.pinnedCount();
+    m_listModel->setList(PaletteTransformList(transforms, m_controller.pinnedCount(),
+                                              m_controller.selectedIndex(), {}),
+                         rowsChanged);
+    m_listedIds = ids;
+    m_listedPinned = m_controller.pinnedCount();
+    const int row = m_listModel->rowOf(m_controller.selectedIndex());
     if (row >= 0) {
-        m_list->setCurrentRow(row);
-        m_list->scrollToItem(m_list->currentItem());
+        const QModelIndex index = m_listModel->index(row);
+        m_list->setCurrentIndex(index);
+        m_list->scrollTo(index);
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QWidget>
 
 class PaletteController;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class PaletteListModel;
+class QListView;
 class QPlainTextEdit;
 class QToolButton;
 class QHBoxLayout;
@@ -20,7 +20,8 @@ public:
     explicit PaletteView(PaletteController& controller, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
+    PaletteListModel* listModel() const { return m_listModel; }
     QPlainTextEdit* previewBody() const { return m_previewBody; }
     QLabel* sourceStrip() const { return m_source; }
     QLabel* footer() const { return m_footer; }
@@ -43,7 +44,8 @@ private:
     QLabel* m_source = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_vimBadge = nullptr;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
+    PaletteListModel* m_listModel = nullptr;
     QWidget* m_resizeHandle = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_previewTitle = nullptr;
@@ -53,7 +55,6 @@ private:
     QLabel* m_previewError = nullptr;
     QLabel* m_footer = nullptr;
     QList<QString> m_listedIds;
-    QHash<int, int> m_rowOfIndex; // transform index -> list row
     int m_listedPinned = -1;
     double m_dragStartY = 0;
 };

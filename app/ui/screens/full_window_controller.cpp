@@ -63,11 +63,22 @@ FullWindowController::~FullWindowController()
     cancelRun();
 }
 
+QString formatTextStatsOfNothing()
+{
+    return formatTextStats(QString());
+}
+
+void FullWindowController::replaceInput(const QString& text)
+{
+    m_inputText = text;
+    m_inputStats = formatTextStats(m_inputText);
+}
+
 void FullWindowController::setInputText(const QString& text)
 {
     if (text == m_inputText)
         return;
-    m_inputText = text;
+    replaceInput(text);
     emit changed();
 }
 
@@ -76,7 +87,7 @@ void FullWindowController::takeCapturedText()
     CapturedTextNotifier& captured = m_state.capturedTextProvider();
     if (captured.value().isEmpty())
         return;
-    m_inputText = captured.value();
+    replaceInput(captured.value());
     emit inputReplaced();
     emit changed();
     captured.clear();
@@ -186,7 +197,7 @@ void FullWindowController::useOutputAsInput()
 {
     if (m_outputText.isEmpty())
         return;
-    m_inputText = m_outputText;
+    replaceInput(m_outputText);
     m_outputText.clear();
     m_errorText.reset();
     m_runStats.reset();

@@ -14,6 +14,8 @@
 #include <optional>
 
 class FullWindowSidebar;
+
+QString formatTextStatsOfNothing();
 class StateContainer;
 class TransformResultStream;
 
@@ -58,6 +60,8 @@ public:
     ~FullWindowController() override;
 
     const QString& inputText() const { return m_inputText; }
+    // formatTextStats of the input, kept with it (recounting 5 MB on every render is slow).
+    const QString& inputStats() const { return m_inputStats; }
     void setInputText(const QString& text);
     const QString& outputText() const { return m_outputText; }
     bool isRunning() const { return m_isRunning; }
@@ -97,7 +101,10 @@ private:
     StateContainer& m_state;
     FullWindowSidebar& m_sidebar;
     ArgumentPrompter m_prompter;
+    void replaceInput(const QString& text);
+
     QString m_inputText;
+    QString m_inputStats = formatTextStatsOfNothing();
     QString m_outputText;
     bool m_isRunning = false;
     std::optional<QString> m_errorText;

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,6 +31,7 @@ constexpr int kSidebarWidth = 280;
 constexpr int kHeaderHeight = 40;
 constexpr int kRunClockMs = 100;
 constexpr int kNoticeMs = 1000;
+constexpr qsizetype kInputSlice = 128 * 1024;
 
 QToolButton* iconButton(const QString& glyph, const QString& tooltip)
 {
@@ -218,12 +221,7 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     m_runClock.setInterval(kRunClockMs);
     connect(&m_runClock, &QTimer::timeout, this, &FullWindowView::renderOutput);
     connect(&m_controller, &FullWindowController::changed, this, &FullWindowView::render);
-    connect(&m_controller, &FullWindowController::inputReplaced, this, [this] {
-        m_rendering = true;
-        m_input->setPlainText(m_controller.inputText());
-        m_input->moveCursor(QTextCursor::End);
-        m_rendering = false;
-    });
+    connect(&m_controller, &FullWindowController::inputReplaced, this, &FullWindowView::loadInput);
     connect(&m_sidebar, &FullWindowSidebar::focusListRequested, m_list,
             qOverload<>(&QWidget::setFocus));
     connect(&m_sidebar, &FullWindowSidebar::focusSearchFieldRequested, m_search,
@@ -251,13 +249,48 @@ bool FullWindowView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FullWindowView::loadInput()
+{
+    const QString text = m_controller.inputText();
+    const int generation = ++m_inputGeneration;
+    m_rendering = true;
+    m_input->clear();
+    m_rendering = false;
+    // No typing into a half-loaded text.
+    m_input->setReadOnly(true);
+    loadInputFrom(text, 0, generation);
+}
+
+void FullWindowView::loadInputFrom(const QString& text, qsizetype from, int generation)
+{
+    // A large text goes in slice by slice, one per event-loop turn, so the window keeps
+    // painting and answering while megabytes are laid out.
+    if (generation != m_inputGeneration)
+        return;
+    qsizetype end = std::min(text.size(), from + kInputSlice);
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        ++end;
+    m_rendering = true;
+    QTextCursor cursor(m_input->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text.mid(from, end - from));
+    m_rendering = false;
+    if (end < text.size()) {
+        QTimer::singleShot(0, this,
+                           [this, text, end, generation] { loadInputFrom(text, end, generation); });
+        return;
+    }
+    m_input->setReadOnly(false);
+    m_input->moveCursor(QTextCursor::End);
+}
+
 void FullWindowView::render()
 {
     m_rendering = true;
     m_tier->setText(u"▮ "_s + m_controller.tierSelectorLabel() + u" ▾"_s);
     m_tier->setToolTip(m_controller.tierSelectorTooltip());
     m_tier->setProperty("locked", m_controller.tierOverrideSet());
-    m_inputStats->setText(formatTextStats(m_controller.inputText()));
+    m_inputStats->setText(m_controller.inputStats());
     m_rendering = false;
     renderSidebar();
     renderOutput();

@@ -33,6 +33,8 @@ protected:
 
 private:
     void render();
+    void loadInput();
+    void loadInputFrom(const QString& text, qsizetype from, int generation);
     void renderSidebar();
     void renderOutput();
     void showTierMenu();
@@ -56,4 +58,5 @@ private:
     QLabel* m_notice = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
+    int m_inputGeneration = 0;
 };

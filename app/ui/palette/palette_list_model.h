@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/ui/models/palette_transform_list.h"
+
+#include <QAbstractListModel>
+
+#include <optional>
+
+// The palette list for a list view: rows are made when the view asks for them, so a
+// new query costs a model reset rather than building every row up front.
+class PaletteListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    static constexpr int kTransformIndexRole = Qt::UserRole;
+
+    explicit PaletteListModel(QObject* parent = nullptr);
+
+    // A new list: the view is reset. The same rows with another selection: nothing to do.
+    void setList(const PaletteTransformList& list, bool rowsChanged);
+    // The view row of a transform index (its first listing), or -1.
+    int rowOf(qsizetype transformIndex) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::optional<PaletteTransformList> m_list;
+};
