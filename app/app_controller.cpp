@@ -168,6 +168,10 @@ QFuture<void> AppController::initHotkey()
         .unwrap()
         .then(this,
               [this, &assignments] {
+                  // A recorder that started meanwhile keeps every chord unregistered; its
+                  // end registers the list.
+                  if (m_state.hotkeyRecordingActiveProvider().value())
+                      return QtFuture::makeReadyFuture();
                   return m_hotkeys->registerTransformHotkeys(assignments.value());
               })
         .unwrap()
