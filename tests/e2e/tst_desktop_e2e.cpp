@@ -174,18 +174,19 @@ public:
         xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
         xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s});
     }
-    // Saves until what is on disk differs from the original (the result arrives a little
-    // after the key press), at most a few seconds; answers what is on disk.
+    // Waits until the editor shows unsaved changes (FeatherPad marks its title with "*"),
+    // then saves and answers what is on disk. Saving only then keeps the test's own keys
+    // from interleaving with the synthetic paste.
     QString saveAndRead(int timeoutMs = 8000)
     {
         waitUntil(
             [this] {
-                xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
-                xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+s"_s});
-                QTest::qWait(300);
-                return readFile(m_path) != kDocument;
+                return xdotool({u"getwindowname"_s, m_window}).startsWith(u'*');
             },
             timeoutMs);
+        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+s"_s});
+        waitUntil([this] { return readFile(m_path) != kDocument; }, 3000);
         return readFile(m_path);
     }
     void quit()
@@ -470,13 +471,14 @@ void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
     press(u"ctrl+shift+comma"_s);
     QVERIFY(paletteFocused());
     // Keys reach the palette at a person's pace: each step's result is shown before the next.
+    // (Generous pauses: on a loaded machine a result shown late would make Tab a no-op.)
     auto type = [](const QString& text) {
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, text});
-        QTest::qWait(300);
+        QTest::qWait(700);
     };
     auto key = [](const QString& chord) {
         xdotool({u"key"_s, chord});
-        QTest::qWait(300);
+        QTest::qWait(700);
     };
     type(u"upper"_s);
     key(u"Return"_s);
