@@ -89,6 +89,8 @@ public:
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         // No network here: the price feed fails at once instead of waiting for DNS.
         env.insert(u"QUELLOR_PRICING_FEED_URL"_s, u"http://127.0.0.1:9/api.json"_s);
+        // The palette says when each step is done, so the tests wait for it, not a clock.
+        env.insert(u"QUELLOR_TRACE_PALETTE"_s, u"1"_s);
         return env;
     }
 
@@ -219,11 +221,15 @@ void press(const QString& chord)
 // and not the editor underneath.
 bool paletteFocused()
 {
-    return waitUntil([] {
+    const bool focused = waitUntil([] {
         const QString window = visibleAppWindow();
         return !window.isEmpty() &&
                xdotool({u"getactivewindow"_s}) == QString::number(window.toULongLong());
     });
+    // The window manager reports the new active window a moment before the server moves
+    // the keyboard focus; a key sent in between still reaches the editor.
+    QTest::qWait(300);
+    return focused;
 }
 
 QString transformHotkeysJson(const QString& transformId, bool skipPreview)
@@ -470,24 +476,28 @@ void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
     QVERIFY(paletteFocused());
-    // Keys reach the palette at a person's pace: each step's result is shown before the next.
-    // (Generous pauses: on a loaded machine a result shown late would make Tab a no-op.)
-    auto type = [](const QString& text) {
+    // Each key waits for the palette to report the step it causes.
+    auto steps = [this](const QString& step) {
+        return m_app->log().count(step);
+    };
+    auto typeQuery = [&](const QString& text) {
+        const qsizetype before = steps(u"palette: searched"_s);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, text});
-        QTest::qWait(700);
+        return waitUntil([&] { return steps(u"palette: searched"_s) >= before + text.size(); });
     };
-    auto key = [](const QString& chord) {
+    auto keyThen = [&](const QString& chord, const QString& step) {
+        const qsizetype before = steps(step);
         xdotool({u"key"_s, chord});
-        QTest::qWait(700);
+        return waitUntil([&] { return steps(step) > before; });
     };
-    type(u"upper"_s);
-    key(u"Return"_s);
-    key(u"Tab"_s); // "ALPHA BETA GAMMA" becomes the input
-    type(u"title"_s);
-    key(u"Return"_s);
-    key(u"Tab"_s);    // "Alpha Beta Gamma"
-    key(u"ctrl+z"_s); // back to the upper-case step
-    key(u"ctrl+Return"_s);
+    QVERIFY(typeQuery(u"upper"_s));
+    QVERIFY(keyThen(u"Return"_s, u"palette: run ended"_s));
+    QVERIFY(keyThen(u"Tab"_s, u"palette: chained"_s)); // "ALPHA BETA GAMMA" is the input
+    QVERIFY(typeQuery(u"title"_s));
+    QVERIFY(keyThen(u"Return"_s, u"palette: run ended"_s));
+    QVERIFY(keyThen(u"Tab"_s, u"palette: chained"_s));        // "Alpha Beta Gamma"
+    QVERIFY(keyThen(u"ctrl+z"_s, u"palette: chain moved"_s)); // back to the upper-case step
+    press(u"ctrl+Return"_s);
     QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
     QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
     QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));

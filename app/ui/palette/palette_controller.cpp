@@ -30,6 +30,15 @@ bool hasCommand(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ControlModifier | Qt::MetaModifier);
 }
 
+// With QUELLOR_TRACE_PALETTE set, the palette logs its steps (never any text) so that
+// scripts driving it can wait for each one instead of guessing how long it takes.
+void trace(const char* step)
+{
+    static const bool enabled = qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE");
+    if (enabled)
+        qInfo("[Quellor Text] palette: %s", step);
+}
+
 bool isPlain(Qt::KeyboardModifiers modifiers)
 {
     return !(modifiers &
@@ -242,6 +251,7 @@ void PaletteController::onSearchChanged(const QString& text)
     m_state.searchQueryProvider().replace(text);
     m_selectedIndex = 0;
     resetPreview();
+    trace("searched");
 }
 
 void PaletteController::onSelect(int index)
@@ -317,11 +327,13 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
         m_isRunning = false;
         cancelRun();
         emit changed();
+        trace("run failed");
     });
     connect(stream, &TransformResultStream::finished, this, [this] {
         m_isRunning = false;
         cancelRun();
         emit changed();
+        trace("run ended");
         if (m_autoApply && !m_errorText && m_previewText && !m_previewText->isEmpty())
             accept();
     });
@@ -414,6 +426,7 @@ void PaletteController::chainResult()
     setCapturedText(next);
     clearSearch();
     restoreFocus();
+    trace("chained");
 }
 
 void PaletteController::moveChain(const std::function<void()>& move)
@@ -423,6 +436,7 @@ void PaletteController::moveChain(const std::function<void()>& move)
     resetPreview();
     setCapturedText(m_chain.workingText(capturedText()));
     restoreFocus();
+    trace("chain moved");
 }
 
 bool PaletteController::undoChain()
