@@ -394,7 +394,7 @@ void PaletteController::accept()
     ClipboardManager& clipboard = m_state.clipboardManagerProvider();
     m_state.windowServiceProvider()
         .hideForPaste()
-        .then([state, text, autoPaste, finish, &clipboard] {
+        .then([text, autoPaste, finish, &clipboard] {
             if (!autoPaste) {
                 clipboard.writeText(text).then(finish);
                 return;
@@ -402,7 +402,6 @@ void PaletteController::accept()
             QTimer::singleShot(kPasteDelayMs, &clipboard, [text, finish, &clipboard] {
                 clipboard.pasteBack(text).then(finish);
             });
-            Q_UNUSED(state);
         })
         .onFailed([text, finish, &clipboard] {
             // The text is not lost: it stays on the clipboard for the user to paste.

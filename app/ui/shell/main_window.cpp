@@ -1,11 +1,9 @@
 #include "app/ui/shell/main_window.h"
 
-#include "app/providers/desktop_holders.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,30 +13,6 @@ namespace {
 
 constexpr int kFullWindowPage = 0;
 constexpr int kPalettePage = 1;
-constexpr int kPreviewLength = 80;
-
-QWidget* placeholder(const QString& title, QLabel** detail)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* heading = new QLabel(title);
-    heading->setAlignment(Qt::AlignCenter);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    heading->setFont(font);
-    layout->addStretch();
-    layout->addWidget(heading);
-    if (detail) {
-        *detail = new QLabel;
-        (*detail)->setAlignment(Qt::AlignCenter);
-        (*detail)->setWordWrap(true);
-        (*detail)->setTextFormat(Qt::PlainText);
-        layout->addWidget(*detail);
-    }
-    layout->addStretch();
-    return page;
-}
-
 } // namespace
 
 MainWindow::MainWindow(StateContainer& state, QWidget* parent)
@@ -51,16 +25,12 @@ MainWindow::MainWindow(StateContainer& state, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages);
-    m_pages->insertWidget(kFullWindowPage, placeholder(u"Quellor Text"_s, nullptr));
-    m_pages->insertWidget(kPalettePage, placeholder(u"Quellor Text"_s, &m_capturedPreview));
+    // Empty until the screens are handed over.
+    m_pages->insertWidget(kFullWindowPage, new QWidget);
+    m_pages->insertWidget(kPalettePage, new QWidget);
 
     connect(&m_state.appModeProvider(), &StateHolder::changed, this,
             &MainWindow::showScreenForMode);
-    CapturedTextNotifier& captured = m_state.capturedTextProvider();
-    connect(&captured, &StateHolder::changed, this, [this, &captured] {
-        if (m_capturedPreview)
-            m_capturedPreview->setText(captured.value().left(kPreviewLength));
-    });
     showScreenForMode();
 }
 
@@ -72,8 +42,6 @@ void MainWindow::replacePage(int index, QWidget* screen)
         m_pages->removeWidget(old);
         old->deleteLater();
     }
-    if (index == kPalettePage)
-        m_capturedPreview = nullptr;
     showScreenForMode();
 }
 

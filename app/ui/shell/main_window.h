@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QStackedWidget;
 class StateContainer;
 
@@ -14,7 +13,7 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(StateContainer& state, QWidget* parent = nullptr);
 
-    // Puts a screen in place of the placeholder for that mode.
+    // Puts the screen for that mode in place.
     void setFullWindowScreen(QWidget* screen);
     void setPaletteScreen(QWidget* screen);
 
@@ -34,5 +33,4 @@ private:
 
     StateContainer& m_state;
     QStackedWidget* m_pages = nullptr;
-    QLabel* m_capturedPreview = nullptr;
 };
