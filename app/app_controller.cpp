@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/app_controller.h"
 
 #include "app/core/database/history_dao.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/desktop_app.h"
 
 #include "app/app_controller.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AI benchmarks, driven by bench/run:
 //   ai_bench serve                     a provider on the loopback interface; prints its port
 //   ai_bench client URL                one streamed answer through the chat client

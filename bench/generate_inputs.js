@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark inputs into the directory given as the first argument.
 // Deterministic: the same files on every machine.
 'use strict';

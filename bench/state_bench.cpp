@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the preferences and the database, run by bench/run.
 //
 //   state_bench settings FILE      writes a full preferences file once, then (in later

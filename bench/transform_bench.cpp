@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark driver for the instant transforms, run by bench/run.
 //
 //   transform_bench time ID FILE [RUNS]   best in-process time of one transform on a file

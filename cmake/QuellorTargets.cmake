@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Settings shared by every target that holds our own code.
 
 set(QUELLOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/app_colors.h"
 
 #include "halvark_theme/color_scheme.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/color_scheme.h"
 
 using namespace Qt::StringLiterals;

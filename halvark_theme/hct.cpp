@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/hct.h"
 
 #include "halvark_theme/cam16.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/inter_font.h"
 
 #include <QFontDatabase>

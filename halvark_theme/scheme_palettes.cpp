@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/scheme_palettes.h"
 
 #include "halvark_theme/color_math.h"

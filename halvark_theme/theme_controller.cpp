@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/theme_controller.h"
 
 #include <QGuiApplication>

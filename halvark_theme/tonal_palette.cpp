@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/tonal_palette.h"
 
 TonalPalette::TonalPalette(double hue, double chroma)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/type_scale.h"
 
 QFont TextStyle::font(const QString& family) const

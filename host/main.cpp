@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cli/command_line.h"
 #include "app/core/settings/preference_keys.h"
 #include "app/core/settings/preferences_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/single_instance.h"
 
 #include <QDir>

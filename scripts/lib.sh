@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts: package installation and the CMake builds.
 # shellcheck shell=bash
 
@@ -7,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Packages the program needs to build and run.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
+BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev libqt6sql6-sqlite libsqlite3-dev
     qtkeychain-qt6-dev libsecret-1-0 libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xtest0-dev
     libxcb-xfixes0-dev libxcb-keysyms1-dev fonts-inter)
 # Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.

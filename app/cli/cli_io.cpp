@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cli/cli_io.h"
 
 #include "app/core/text/text_classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/cli/transform_commands.h"
 
 #include "app/cli/cli_io.h"

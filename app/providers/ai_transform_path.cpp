@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/ai_transform_path.h"
 
 #include "app/core/text/text_lines.h"

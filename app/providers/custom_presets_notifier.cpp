@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/custom_presets_notifier.h"
 
 #include "app/core/settings/preferences_store.h"

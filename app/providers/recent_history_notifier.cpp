@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/recent_history_notifier.h"
 
 #include "app/core/database/database_error.h"

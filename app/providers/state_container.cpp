@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/state_container.h"
 
 #include "app/core/database/app_database.h"

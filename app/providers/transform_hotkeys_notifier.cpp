@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/transform_hotkeys_notifier.h"
 
 #include "app/providers/stored_json_list.h"

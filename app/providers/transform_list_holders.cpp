@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/transform_list_holders.h"
 
 #include "app/providers/app_settings_notifier.h"

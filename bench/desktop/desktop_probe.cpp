@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An X client that plays the user at the desktop for the benchmarks: it focuses the editor
 // that holds a selection, presses the palette hotkey through XTest and times how long the
 // palette window takes to be mapped, then closes the palette the way a window manager's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UI benchmarks over the real palette and full window, drawn by the offscreen platform
 // (bench/ui/run sets QT_QPA_PLATFORM=offscreen), driven by bench/ui/run:
 //   ui_bench stream PAUSE_MS   a 200 KB AI answer in 20-character deltas streamed into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/ai_provider.h"
 
 #include "halvark_core/ai/remote_endpoints.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/model_catalog.h"
 
 using namespace Qt::StringLiterals;

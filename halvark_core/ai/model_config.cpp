@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/model_config.h"
 
 #include "app/core/json/json_document.h"

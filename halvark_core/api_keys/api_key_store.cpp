@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/api_keys/api_key_store.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/api_keys/secret_service_key_store.h"
 
 #include <QDBusConnection>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/usage/database_usage_recorder.h"
 
 #include "app/core/database/usage_dao.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/usage/usage_event.h"
 
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/usage/usage_summary.h"
 
 #include "app/core/enum_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/channels/host_channels.h"
 
 #include "app/services/platform/app_actions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/linux/x11_active_window.h"
 
 #include "host/linux/x11_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/linux/x11_hotkey_facility.h"
 
 #include "app/core/records/hid_usage_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/linux/x11_modifier_watch.h"
 
 #include "host/linux/x11_keymap.h"

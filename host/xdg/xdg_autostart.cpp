@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/xdg/xdg_autostart.h"
 
 #include "app/cli/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app_version.h"
 #include "tests/support/run_process.h"
 

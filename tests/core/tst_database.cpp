@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/database/app_database.h"
 #include "app/core/database/history_dao.h"
 #include "app/core/database/usage_dao.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/settings/preferences_store.h"
 
 #include <QFile>

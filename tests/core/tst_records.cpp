@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/records/hid_usage_table.h"
 #include "app/core/records/key_chord.h"
 #include "app/core/records/palette_position.h"

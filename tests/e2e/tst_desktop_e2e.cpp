@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quellor Text as a user meets it: the real program on a real X server with a window
 // manager and a real editor as the program the text comes from.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fuzz/instant_transform_checks.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The streamed-answer decoders on arbitrary bytes: never a crash, and the same outcome
 // (text, usage, end) however the bytes are split into network reads.
 #include "halvark_core/ai/chat/anthropic_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target on deterministic random texts built from fragments that exercise
 // every transform's syntax, for builds without libFuzzer. QUELLOR_FUZZ_RUNS sets the count.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the decoder fuzz target on deterministic bodies assembled from the providers'
 // real event shapes, damaged at random, for builds without libFuzzer.
 // QUELLOR_FUZZ_RUNS sets the count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/model_config_notifier.h"
 #include "halvark_core/ai/model_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/channels/host_channels.h"
 #include "host/single_instance.h"
 #include "host/xdg/xdg_autostart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/clipboard_manager.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_desktop.h"

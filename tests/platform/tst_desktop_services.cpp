@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/providers/system_status_notifiers.h"
 #include "app/services/platform/accessibility_service.h"
 #include "app/services/platform/hotkey_service.h"

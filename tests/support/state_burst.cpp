@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes without end so a test can kill the process mid-burst: "prefs FILE" rewrites
 // preference keys, "history DIR" inserts history rows. After each write has completed
 // it prints its sequence number, so the test knows what was committed.

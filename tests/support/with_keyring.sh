@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs a command inside its own D-Bus session with an unlocked GNOME Keyring (the real
 # Secret Service) in a throw-away home directory. Both end with the command.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs a command against a private X server (Xvfb) with a window manager (openbox), inside
 # its own D-Bus session and a throw-away home. Everything started here, and whatever the
 # command leaves running (xclip serving a selection, an editor), ends with the command.

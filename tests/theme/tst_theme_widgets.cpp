@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_theme/app_theme.h"
 #include "halvark_theme/theme_controller.h"
 #include "halvark_theme/theme_palette.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/word_splitter.h"
 #include "tests/support/builtin_transforms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/ai_transforms.h"
 #include "app/services/transform_engine/custom_instruction_prompt.h"
 #include "app/services/transform_engine/language_catalog.h"

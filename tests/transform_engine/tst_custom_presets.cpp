@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/custom_instruction_prompt.h"
 #include "app/services/transform_engine/custom_preset_transforms.h"
 #include "app/services/transform_engine/reference_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/ai_transform_runner.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_result_stream.h"

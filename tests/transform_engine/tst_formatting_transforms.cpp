@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/line_sorter.h"
 #include "tests/support/builtin_transforms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/builtin_transforms.h"
 
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/transform_registry.h"
 #include "app/services/transform_engine/transform_search.h"
 #include "app/services/transform_engine/translation_transforms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/ordered_set_notifier.h"

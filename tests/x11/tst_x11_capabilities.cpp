@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the session offers, probed against three servers: complete (Xvfb with XTEST and
 // openbox), without XTEST, and without a window manager. QUELLOR_X11_CASE names the case.
 // Also the clipboard counter, and the keystrokes' answers when XTEST is missing.

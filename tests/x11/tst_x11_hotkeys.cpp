@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Global hotkeys against a real X server: chords are pressed with xdotool, other programs
 // are played by a second X connection.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthetic copy and paste chords: which chord a window gets, that they reach it, that a
 // copy waits for the user's modifiers, and layouts without the letter.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The active window: remembering it, returning to it, refusing to paste elsewhere, and the
 // taskbar hint. Runs with openbox, and again without a window manager.
 

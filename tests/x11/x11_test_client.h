@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A second X client for the tests: it plays the other programs on the desktop (a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the palette (idle and streaming, light and dark) and the full window into PNG
 // files for the documentation, with a local provider answering on the loopback network.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/json/json_document.h"
 
 #include "app/core/text/text_classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/json/json_writer.h"
 
 #include "app/core/text/text_classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/presets/custom_preset.h"
 
 #include "app/core/text/text_lines.h"

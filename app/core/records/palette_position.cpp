@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/records/palette_position.h"
 
 #include "app/core/enum_table.h"

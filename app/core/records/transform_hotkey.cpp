@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/records/transform_hotkey.h"
 
 using namespace Qt::StringLiterals;

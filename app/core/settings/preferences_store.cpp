@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/settings/preferences_store.h"
 
 #include "app/core/json/json_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/text/base64.h"
 
 #include "app/core/text/utf8_codec.h"

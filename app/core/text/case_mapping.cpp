@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/text/case_mapping.h"
 
 #include "app/core/text/text_classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Character classes shared by the instant transforms. Texts are UTF-16 code units, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/transforms/model_tier.h"
 
 #include "app/core/enum_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/transforms/transform_category.h"
 
 #include "app/core/enum_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/transforms/transform_definition.h"
 
 #include <QFutureInterface>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/core/transforms/transform_error.h"
 
 using namespace Qt::StringLiterals;

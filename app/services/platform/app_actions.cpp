@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/app_actions.h"
 
 #include "app/providers/app_settings_notifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/clipboard_manager.h"
 
 #include "app/services/platform/clipboard_sequence.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/method_channel.h"
 
 #include <QPromise>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/palette_placement.h"
 
 #include <algorithm>

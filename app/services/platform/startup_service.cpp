@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/startup_service.h"
 
 #include "app/core/exception_text.h"

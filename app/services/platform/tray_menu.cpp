@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/tray_menu.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/widget_window_control.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/platform/window_service.h"
 
 #include "app/services/platform/method_channel.h"

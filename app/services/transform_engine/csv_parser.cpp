@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/csv_parser.h"
 
 CsvReader::CsvReader(QStringView text)

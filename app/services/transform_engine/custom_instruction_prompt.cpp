@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/custom_instruction_prompt.h"
 
 #include "app/core/text/text_lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/developer_transforms.h"
 
 #include "app/core/json/json_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/encoding_transforms.h"
 
 #include "app/core/json/json_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/formatting_transforms.h"
 
 #include "app/core/text/case_mapping.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/language_catalog.h"
 
 using namespace Qt::StringLiterals;

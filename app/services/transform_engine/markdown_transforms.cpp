@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/markdown_transforms.h"
 
 #include "app/core/text/text_classes.h"

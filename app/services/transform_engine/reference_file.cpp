@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/reference_file.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/transform_lists.h"
 
 #include "app/services/transform_engine/custom_preset_transforms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/transform_result_stream.h"
 
 TransformResultStream::TransformResultStream(QObject* parent)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/models/full_window_sidebar.h"
 
 #include "app/providers/app_settings_notifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/models/nav_row.h"
 
 #include <utility>

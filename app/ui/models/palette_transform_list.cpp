@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/models/palette_transform_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/models/step_chip.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/models/transform_list_tile.h"
 
 using namespace Qt::StringLiterals;

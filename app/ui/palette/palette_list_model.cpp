@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/palette/palette_list_model.h"
 
 #include <QFont>

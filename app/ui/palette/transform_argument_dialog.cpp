@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/palette/transform_argument_dialog.h"
 
 #include <QDialogButtonBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/screens/full_window_controller.h"
 
 #include "app/core/database/history_dao.h"

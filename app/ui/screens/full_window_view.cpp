@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/screens/full_window_view.h"
 
 #include "app/providers/simple_holders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/screens/text_formats.h"
 
 using namespace Qt::StringLiterals;

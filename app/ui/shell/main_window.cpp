@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/shell/main_window.h"
 
 #include "app/providers/simple_holders.h"

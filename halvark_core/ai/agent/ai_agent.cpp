@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/agent/ai_agent.h"
 
 #include "halvark_core/ai/chat/chat_provider_factory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/chat_provider_factory.h"
 
 #include "app/core/text/text_lines.h"

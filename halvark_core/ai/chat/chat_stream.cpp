@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/chat_stream.h"
 
 void ChatStream::appendDelta(QStringView text)

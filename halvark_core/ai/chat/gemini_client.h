@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "halvark_core/ai/chat/http_chat_client.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/http_chat_client.h"
 
 #include "halvark_core/ai/chat/provider_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/json_scanner.h"
 
 #include <QLatin1StringView>

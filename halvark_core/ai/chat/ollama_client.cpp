@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/ollama_client.h"
 
 #include "halvark_core/ai/chat/json_fields.h"

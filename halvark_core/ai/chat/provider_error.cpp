@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/provider_error.h"
 
 #include <QJsonArray>

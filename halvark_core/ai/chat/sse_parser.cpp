@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/sse_parser.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/discovery/model_discovery_error.h"
 
 #include "app/core/enum_table.h"

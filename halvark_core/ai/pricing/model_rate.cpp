@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/pricing/model_rate.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 
 #include "app/core/text/text_lines.h"

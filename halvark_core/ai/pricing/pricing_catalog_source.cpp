@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 
 #include "app/core/json/json_writer.h"

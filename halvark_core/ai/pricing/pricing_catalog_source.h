@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "halvark_core/ai/pricing/pricing_catalog.h"

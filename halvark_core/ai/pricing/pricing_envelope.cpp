@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "halvark_core/ai/pricing/pricing_envelope.h"
 
 #include "app/core/json/json_document.h"
