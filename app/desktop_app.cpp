@@ -14,14 +14,20 @@
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
+#include "app/ui/updates/update_banner.h"
+#include "app/ui/updates/update_check_flow.h"
+#include "app_version.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/ai/remote_endpoints.h"
 #include "halvark_theme/inter_font.h"
 #include "halvark_theme/theme_controller.h"
+#include "halvark_updates/update_config.h"
+#include "halvark_updates/update_service.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QVBoxLayout>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
     : QObject(parent)
@@ -47,6 +53,7 @@ void DesktopApp::start()
     m_state->overridePreferencesStore(m_store.get());
     m_state->overridePricingCatalog(m_pricing.get());
     m_state->overridePricingCatalogSource(m_pricingSource.get());
+    m_state->overrideUpdateConfig(buildQuellorUpdateConfig(QStringLiteral(QUELLOR_TEXT_VERSION)));
 
     // The theme follows the setting (and, for "system", the desktop's own palette).
     m_theme = std::make_unique<ThemeController>(ThemeSettings{}, InterFont::family());
@@ -93,8 +100,15 @@ void DesktopApp::start()
     };
     m_sidebar = std::make_unique<FullWindowSidebar>(*m_state);
     m_fullWindow = std::make_unique<FullWindowController>(*m_state, *m_sidebar, askArgument);
-    m_window->setFullWindowScreen(
-        new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions));
+    // The update notice sits above the full window's own content.
+    auto* fullScreen = new QWidget;
+    auto* fullLayout = new QVBoxLayout(fullScreen);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+    fullLayout->setSpacing(0);
+    fullLayout->addWidget(new UpdateBanner(m_state->updateSchedulerProvider(), *m_actions));
+    fullLayout->addWidget(new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions), 1);
+    m_window->setFullWindowScreen(fullScreen);
+    registerDialogs();
 
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
     connect(m_window.get(), &MainWindow::focusGained, m_controller.get(),
@@ -105,6 +119,17 @@ void DesktopApp::start()
             &AppController::onWindowResized);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
+}
+
+void DesktopApp::registerDialogs()
+{
+    if (m_state->updateConfigProvider().isDirect()) {
+        m_actions->setDialogPresenter(AppActions::Dialog::updateCheck, [this] {
+            return runUpdateCheck(m_window.get(), m_state->updateServiceProvider(),
+                                  [this] { m_actions->openChangelog(); })
+                .then([] { return QVariant(); });
+        });
+    }
 }
 
 void DesktopApp::showWindow()

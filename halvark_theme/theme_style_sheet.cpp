@@ -225,6 +225,59 @@ QScrollBar::add-page, QScrollBar::sub-page {
     border: none;
     color: {onSuccessContainer};
 }
+*[themeRole="panelShell"] {
+    border-radius: 12px;
+    background-color: {surfaceContainerHigh};
+    border: 1px solid {outlineVariant};
+}
+*[themeRole="panelShell"] QLabel {
+    background: transparent;
+    border: none;
+    color: {onSurfaceVariant};
+}
+*[themeRole="panelShell"][tone="warning"] {
+    background-color: {warningContainer};
+    border: 1px solid {warningBorder};
+}
+*[themeRole="panelShell"][tone="warning"] QLabel {
+    color: {onWarningContainer};
+}
+*[themeRole="panelShell"][tone="success"] {
+    background-color: {successContainer};
+    border: 1px solid {successBorder};
+}
+*[themeRole="panelShell"][tone="success"] QLabel {
+    color: {onSuccessContainer};
+}
+*[themeRole="accentPanel"] {
+    background-color: {primaryContainer};
+    border: none;
+    border-radius: 12px;
+}
+*[themeRole="accentPanel"] QLabel {
+    background: transparent;
+    color: {onPrimaryContainer};
+}
+*[themeRole="accentPanel"] QLabel[themeRole="keyCap"], QLabel[themeRole="keyCap"] {
+    background-color: {surface};
+    color: {onSurface};
+    border: 1px solid {outlineVariant};
+    border-bottom: 3px solid {outline};
+    border-radius: 8px;
+    padding: 6px 12px;
+    min-width: 20px;
+    {font:titleMedium}
+}
+*[themeRole="banner"] {
+    background-color: {secondaryContainer};
+    border: none;
+}
+*[themeRole="banner"] QLabel, *[themeRole="banner"] QPushButton, *[themeRole="banner"] QToolButton {
+    color: {onSecondaryContainer};
+}
+*[themeRole="scrim"] {
+    background-color: {scrimOverlay};
+}
 *[themeRole="warningSurface"] {
     background-color: {warningSurface};
 }
@@ -258,10 +311,11 @@ QString fontDeclarations(const TextStyle& style)
 QList<QPair<QString, TextStyle>> namedStyles(const TypeScale& scale)
 {
     return {
-        {u"titleMedium"_s, scale.titleMedium}, {u"titleSmall"_s, scale.titleSmall},
-        {u"bodyLarge"_s, scale.bodyLarge},     {u"bodyMedium"_s, scale.bodyMedium},
-        {u"bodySmall"_s, scale.bodySmall},     {u"labelLarge"_s, scale.labelLarge},
-        {u"labelMedium"_s, scale.labelMedium}, {u"labelSmall"_s, scale.labelSmall},
+        {u"titleLarge"_s, scale.titleLarge}, {u"titleMedium"_s, scale.titleMedium},
+        {u"titleSmall"_s, scale.titleSmall}, {u"bodyLarge"_s, scale.bodyLarge},
+        {u"bodyMedium"_s, scale.bodyMedium}, {u"bodySmall"_s, scale.bodySmall},
+        {u"labelLarge"_s, scale.labelLarge}, {u"labelMedium"_s, scale.labelMedium},
+        {u"labelSmall"_s, scale.labelSmall},
     };
 }
 
@@ -289,6 +343,8 @@ QList<QPair<QString, QColor>> colorTokens(const AppTheme& theme)
         {u"pressedPrimary"_s, overlaid(s.primary, s.onPrimary, 0.12)},
         {u"disabledContent"_s, withAlpha(s.onSurface, 0.38)},
         {u"disabledContainer"_s, withAlpha(s.onSurface, 0.12)},
+        // Behind a dialog: the window rests under the scheme's scrim at 32 %.
+        {u"scrimOverlay"_s, withAlpha(s.scrim, 0.32)},
     };
     return tokens;
 }

@@ -27,9 +27,18 @@ struct AppTheme;
 //               "warningPanel" / "successPanel"   status panel: container background,
 //                                base colour at 40 % as border, on-container text (also for
 //                                the QLabels inside)
+//               "panelShell"     a status panel, radius 12: neutral surface-container-high,
+//                                or with tone = "warning" / "success" that family's
+//                                container, 40 % border and on-container text
+//               "accentPanel"    primary-container, on-primary-container text, radius 12
+//               "keyCap"         (QLabel) a key cap: surface, outline bottom edge, radius 8,
+//                                title medium text
+//               "banner"         a notice row: secondary-container, on-secondary-container
+//               "scrim"          what covers a window behind its dialog: scrim at 32 %
 //               "warningSurface" / "successSurface"   page background of a status family
 //               "warning" / "success"   text in the base colour of the family
-//   textStyle = "titleMedium" | "titleSmall" | "bodyLarge" | "bodyMedium" | "bodySmall" |
+//   textStyle = "titleLarge" | "titleMedium" | "titleSmall" | "bodyLarge" | "bodyMedium" |
+//   "bodySmall" |
 //               "labelLarge" | "labelMedium" | "labelSmall"   (QLabel) a step of the type scale
 //   textTone  = "variant" | "primary" | "error"   (QLabel) on-surface-variant, primary or
 //               error text
