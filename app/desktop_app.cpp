@@ -8,6 +8,9 @@
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/window_service.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_required_dialog.h"
+#include "app/ui/onboarding/launch_at_login_prompt.h"
+#include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/transform_argument_dialog.h"
@@ -124,6 +127,14 @@ void DesktopApp::start()
 
 void DesktopApp::registerDialogs()
 {
+    m_actions->setDialogPresenter(AppActions::Dialog::onboarding, [this] {
+        return showOnboardingDialog(m_window.get(), *m_state, *m_actions);
+    });
+    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [this] {
+        return showAccessibilityRequiredDialog(m_window.get(), *m_state);
+    });
+    m_actions->setDialogPresenter(AppActions::Dialog::launchAtLoginPrompt,
+                                  [this] { return showLaunchAtLoginPromptDialog(m_window.get()); });
     if (m_state->updateConfigProvider().isDirect()) {
         m_actions->setDialogPresenter(AppActions::Dialog::updateCheck, [this] {
             return runUpdateCheck(m_window.get(), m_state->updateServiceProvider(),

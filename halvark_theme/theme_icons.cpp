@@ -57,6 +57,14 @@ constexpr IconFile kIcons[] = {
     {IconName::undo, u"undo", u"edit-undo"},
     {IconName::redo, u"redo", u"edit-redo"},
     {IconName::back, u"arrow_back", u"go-previous"},
+    {IconName::update, u"update", u""},
+    {IconName::bolt, u"bolt", u""},
+    {IconName::sparkle, u"star_shine", u""},
+    {IconName::dashboard, u"dashboard", u""},
+    {IconName::move, u"open_with", u""},
+    {IconName::book, u"menu_book", u""},
+    {IconName::checkCircle, u"check_circle", u""},
+    {IconName::rocket, u"rocket_launch", u""},
 };
 
 const IconFile& entry(IconName name)
@@ -69,7 +77,7 @@ const IconFile& entry(IconName name)
     return kIcons[0];
 }
 
-constexpr std::size_t kRoleCount = std::size_t(IconRole::success) + 1;
+constexpr std::size_t kRoleCount = std::size_t(IconRole::onSuccessContainer) + 1;
 
 struct IconColors {
     std::array<QColor, kRoleCount> byRole;
@@ -87,6 +95,11 @@ struct IconColors {
         colors.byRole[std::size_t(IconRole::error)] = s.error;
         colors.byRole[std::size_t(IconRole::warning)] = theme.appColors.warning;
         colors.byRole[std::size_t(IconRole::success)] = theme.appColors.success;
+        colors.byRole[std::size_t(IconRole::onPrimaryContainer)] = s.onPrimaryContainer;
+        colors.byRole[std::size_t(IconRole::onWarningContainer)] =
+            theme.appColors.onWarningContainer;
+        colors.byRole[std::size_t(IconRole::onSuccessContainer)] =
+            theme.appColors.onSuccessContainer;
         colors.disabled = withAlpha(s.onSurface, 0.38);
         return colors;
     }

@@ -47,6 +47,14 @@ enum class IconName {
     undo,
     redo,
     back,
+    update,
+    bolt,
+    sparkle,
+    dashboard,
+    move,
+    book,
+    checkCircle,
+    rocket, // the last: the icon test walks up to it
 };
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
@@ -59,6 +67,9 @@ enum class IconRole {
     error,
     warning,
     success,
+    onPrimaryContainer,
+    onWarningContainer,
+    onSuccessContainer,
 };
 
 namespace ThemeIcons {

@@ -95,7 +95,12 @@ QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsid
     auto end = [promise, rested, scrim](int code) {
         if (promise->future().isFinished())
             return;
-        delete scrim.data();
+        // Later: the scrim's own click may be what closed the dialog.
+        if (scrim) {
+            scrim->hide();
+            scrim->setObjectName(QString());
+            scrim->deleteLater();
+        }
         for (const QPointer<QWidget>& widget : rested) {
             if (widget)
                 widget->setEnabled(true);

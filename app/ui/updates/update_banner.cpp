@@ -3,6 +3,7 @@
 
 #include "app/services/platform/app_actions.h"
 #include "app/ui/components/elided_label.h"
+#include "halvark_theme/theme_icons.h"
 #include "halvark_updates/update_scheduler.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,8 @@ UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, AppActions& actions, QWid
     m_icon = new QLabel;
     m_icon->setObjectName(u"updateIcon"_s);
     m_icon->setFixedSize(20, 20);
-    m_icon->hide();
+    m_icon->setPixmap(
+        ThemeIcons::bundledIcon(IconName::update, IconRole::onSecondaryContainer).pixmap(20, 20));
     row->addWidget(m_icon);
 
     m_message = new ElidedLabel;
@@ -48,7 +50,8 @@ UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, AppActions& actions, QWid
 
     m_dismiss = new QToolButton;
     m_dismiss->setObjectName(u"dismissUpdate"_s);
-    m_dismiss->setText(u"Dismiss"_s);
+    m_dismiss->setIcon(ThemeIcons::icon(IconName::close, IconRole::onSecondaryContainer));
+    m_dismiss->setIconSize(QSize(18, 18));
     m_dismiss->setToolTip(u"Dismiss"_s);
     m_dismiss->setAccessibleName(u"Dismiss"_s);
     m_dismiss->setAutoRaise(true);

@@ -3,13 +3,15 @@
 
 #include "app/ui/components/alert_dialog.h"
 #include "app/ui/components/dialog_presentation.h"
+#include "app/ui/components/spinner.h"
+#include "halvark_theme/theme_icons.h"
 #include "halvark_updates/update_service.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -27,18 +29,13 @@ public:
         setObjectName(u"updateProgress"_s);
         setWindowTitle(u"Checking for updates…"_s);
         setAccessibleName(windowTitle());
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-        layout->setSpacing(12);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(24, 24, 32, 24);
+        layout->setSpacing(16);
+        layout->addWidget(new Spinner(28));
         auto* label = new QLabel(u"Checking for updates…"_s);
-        label->setProperty("textStyle", u"bodyMedium"_s);
+        label->setProperty("textStyle", u"bodyLarge"_s);
         layout->addWidget(label);
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 0); // busy
-        bar->setTextVisible(false);
-        bar->setFixedWidth(240);
-        bar->setAccessibleName(u"Checking for updates"_s);
-        layout->addWidget(bar);
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
 
@@ -99,6 +96,12 @@ QFuture<void> runUpdateCheck(QWidget* window, UpdateService& service,
                   const UpdateResultMessage message = updateResultMessage(status);
                   auto* dialog = new AlertDialog(message.title, 400, context);
                   dialog->setObjectName(u"updateResult"_s);
+                  dialog->setIcon(ThemeIcons::bundledIcon(
+                      std::holds_alternative<UpdateCheckFailed>(status) ? IconName::error
+                      : message.offersChangelog                         ? IconName::update
+                                                                        : IconName::checkCircle,
+                      std::holds_alternative<UpdateCheckFailed>(status) ? IconRole::error
+                                                                        : IconRole::primary));
                   dialog->addText(message.text);
                   if (!message.detail.isEmpty())
                       dialog->addText(message.detail);

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFrame>
+
+class AppSettingsNotifier;
+class QHBoxLayout;
+class QLabel;
+
+// The user's global hotkey drawn as key caps, with how to use it and where to change it.
+// Follows the setting while it is shown.
+class HotkeyHero : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit HotkeyHero(AppSettingsNotifier& settings, QWidget* parent = nullptr);
+
+    // The labels of the key caps as drawn.
+    QStringList keyCaps() const;
+
+private:
+    void render();
+
+    AppSettingsNotifier& m_settings;
+    QWidget* m_caps = nullptr;
+    QHBoxLayout* m_capsRow = nullptr;
+    QStringList m_shown;
+};
