@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Renders the palette (idle and streaming, light and dark) and the full window into PNG
-// files for the documentation, with a local provider answering on the loopback network.
+// Renders the palette (idle and streaming, light and dark), the full window, and the
+// first-use dialogs (welcome, the hotkey's accessibility dialog, launch at login, the
+// update notice and check) into PNG files for the documentation, with a local provider
+// and a releases site answering on the loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
@@ -10,27 +12,37 @@
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
+#include "app/providers/system_status_notifiers.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_required_dialog.h"
+#include "app/ui/onboarding/launch_at_login_prompt.h"
+#include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
+#include "app/ui/updates/update_banner.h"
+#include "app/ui/updates/update_check_flow.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_theme/inter_font.h"
 #include "halvark_theme/theme_controller.h"
+#include "halvark_updates/update_scheduler.h"
+#include "halvark_updates/update_service.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/memory_key_store.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -50,11 +62,49 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+template <typename T>
+void awaitReady(QFuture<T> future)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!future.isFinished() && wait.elapsed() < 20000)
+        settle(10);
+}
+
 bool save(QWidget& widget, const QString& path)
 {
     settle(50);
     const bool saved = widget.grab().save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// The dialog of that name once it shows.
+QDialog* shownDialog(const QString& objectName)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 10000) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->objectName() == objectName)
+                return dialog;
+        }
+        settle(20);
+    }
+    return nullptr;
+}
+
+bool saveDialog(const QString& objectName, const QString& path)
+{
+    QDialog* dialog = shownDialog(objectName);
+    if (!dialog) {
+        std::fprintf(stderr, "no %s dialog showed\n", qPrintable(objectName));
+        return false;
+    }
+    const bool saved = save(*dialog, path);
+    dialog->reject();
+    settle(50);
     return saved;
 }
 
@@ -68,6 +118,63 @@ int indexOf(const PaletteController& palette, const QString& id)
 }
 
 } // namespace
+
+// The welcome, the dialogs around it, and the update notice and check.
+bool firstUse(StateContainer& state, AppActions& actions, FakeHost& host, const QString& mode,
+              const QDir& out)
+{
+    bool ok = true;
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+
+    host.trusted = true;
+    host.gaps = {};
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    OnboardingDialog welcome(state, actions, &window);
+    welcome.fitTo(window.size());
+    welcome.show();
+    settle(100);
+    ok &= save(welcome, out.filePath(u"welcome-"_s + mode + u".png"_s));
+    welcome.hide();
+
+    // Pressed on a display without XTEST.
+    host.trusted = false;
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    showAccessibilityRequiredDialog(&window, state);
+    ok &= saveDialog(u"accessibilityRequiredDialog"_s,
+                     out.filePath(u"accessibility-required-"_s + mode + u".png"_s));
+    host.trusted = true;
+
+    showLaunchAtLoginPromptDialog(&window);
+    ok &= saveDialog(u"launchAtLoginPrompt"_s,
+                     out.filePath(u"launch-at-login-"_s + mode + u".png"_s));
+
+    // The notice bar above the full window, as the program arranges them.
+    UpdateScheduler& scheduler = state.updateSchedulerProvider();
+    awaitReady(scheduler.runCheck());
+    if (!scheduler.value()) {
+        // Checked in the other theme's pass already: announce it again.
+        state.preferencesStoreProvider().set(prefs::lastUpdateCheckAt, std::optional<qint64>());
+        awaitReady(scheduler.runCheck());
+    }
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new UpdateBanner(scheduler, actions));
+    FullWindowSidebar sidebar(state);
+    FullWindowController controller(state, sidebar);
+    layout->addWidget(new FullWindowView(state, controller, sidebar, actions), 1);
+    screen.resize(1000, 700);
+    screen.show();
+    ok &= save(screen, out.filePath(u"update-notice-"_s + mode + u".png"_s));
+    screen.hide();
+
+    runUpdateCheck(&window, state.updateServiceProvider(), {});
+    ok &= saveDialog(u"updateResult"_s, out.filePath(u"update-available-"_s + mode + u".png"_s));
+    return ok;
+}
 
 int main(int argc, char* argv[])
 {
@@ -98,6 +205,16 @@ int main(int argc, char* argv[])
     state.overridePricingCatalogSource(&pricingSource);
     state.overrideApiKeyStore(std::make_unique<MemoryKeyStore>());
     state.overrideDesktopFacilities(&facilities);
+
+    // A releases site with a newer version than ours.
+    LoopbackHttpServer releases;
+    releases.route("GET", "/quellor-text/latest.json", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}, {R"({"version":"1.4.0"})"}};
+    });
+    UpdateConfig updates;
+    updates.currentVersion = u"1.2.0"_s;
+    updates.releasesBaseUrl = releases.baseUrl();
+    state.overrideUpdateConfig(updates);
 
     // A local model that writes slowly enough to be caught mid-answer.
     LoopbackHttpServer server;
@@ -159,6 +276,9 @@ int main(int argc, char* argv[])
         while (running.elapsed() < 20000 && screen.isRunning())
             settle(50);
         failures += !save(full, out.filePath(u"full-window-"_s + mode + u".png"_s));
+        full.hide();
+
+        failures += !firstUse(state, actions, host, mode, out);
     }
     return failures == 0 ? 0 : 1;
 }

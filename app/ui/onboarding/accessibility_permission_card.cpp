@@ -39,9 +39,14 @@ AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNoti
 {
     setObjectName(u"permissionCard"_s);
     setProperty("themeRole", u"panelShell"_s);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
+    // The panel's line (icon, title and text, the button), then what is missing across the
+    // whole width under the text.
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(16, 16, 16, 16);
+    panel->setSpacing(8);
+    auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    panel->addLayout(row);
 
     m_spinner = new Spinner(16);
     row->addWidget(m_spinner, 0, Qt::AlignTop);
@@ -63,10 +68,6 @@ AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNoti
     m_body->setTextFormat(Qt::PlainText);
     m_body->setProperty("textStyle", u"bodySmall"_s);
     texts->addWidget(m_body);
-    m_findings = new QVBoxLayout;
-    m_findings->setSpacing(6);
-    m_findings->setContentsMargins(0, 4, 0, 0);
-    texts->addLayout(m_findings);
     row->addLayout(texts, 1);
 
     m_action = new QPushButton;
@@ -74,6 +75,11 @@ AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNoti
     m_action->setProperty("themeRole", u"filled"_s);
     connect(m_action, &QPushButton::clicked, this, [this] { checkAgain(); });
     row->addWidget(m_action, 0, Qt::AlignVCenter);
+
+    m_findings = new QVBoxLayout;
+    m_findings->setSpacing(6);
+    m_findings->setContentsMargins(kIconSize + row->spacing(), 0, 0, 0);
+    panel->addLayout(m_findings);
 
     connect(&m_status, &StateHolder::changed, this, &AccessibilityPermissionCard::render);
     render();

@@ -29,7 +29,7 @@ HotkeyHero::HotkeyHero(AppSettingsNotifier& settings, QWidget* parent)
     layout->addWidget(m_caps, 0, Qt::AlignHCenter);
 
     auto* hint = new QLabel(u"Your hotkey — select text anywhere, then press it. Change it in "
-                            u"<b>Settings › Hotkeys</b>."_s);
+                            u"<b>Settings&nbsp;›&nbsp;Hotkeys</b>."_s);
     hint->setObjectName(u"hotkeyHint"_s);
     hint->setTextFormat(Qt::RichText);
     hint->setWordWrap(true);

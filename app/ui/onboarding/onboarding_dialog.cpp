@@ -40,9 +40,11 @@ QLabel* richText(const QString& html, const QString& style)
     return label;
 }
 
+// The place in bold, kept on one line.
 QString withPlace(const QString& text, const QString& place)
 {
-    return text.toHtmlEscaped() + u"<b>"_s + place.toHtmlEscaped() + u"</b>."_s;
+    return text.toHtmlEscaped() + u"<b>"_s + place.toHtmlEscaped().replace(u' ', u"&nbsp;"_s) +
+           u"</b>."_s;
 }
 
 // A kind of transform: its icon, a bold title and a line on what it does.
