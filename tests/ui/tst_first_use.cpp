@@ -126,6 +126,8 @@ private:
     int m_status = 200;
     UrlCatcher m_urls;
 
+    // Owns the channels: calls still queued when a test ends die with them.
+    std::unique_ptr<QObject> m_channels;
     std::unique_ptr<FakeHost> m_host;
     ScriptedKeystrokes m_keys;
     std::unique_ptr<FakeHotkeyFacility> m_hotkeys;
@@ -160,7 +162,8 @@ void TestFirstUse::init()
     });
     qputenv("QUELLOR_RELEASES_URL", m_releases->baseUrl().toUtf8());
     m_urls.opened.clear();
-    m_host = std::make_unique<FakeHost>(this);
+    m_channels = std::make_unique<QObject>();
+    m_host = std::make_unique<FakeHost>(m_channels.get());
     m_hotkeys = std::make_unique<FakeHotkeyFacility>();
     m_hotkeys->describe = describeChord;
 }
@@ -169,6 +172,7 @@ void TestFirstUse::cleanup()
 {
     stopApp();
     m_hotkeys.reset();
+    m_channels.reset();
     m_host.reset();
     m_releases.reset();
     m_home.reset();
@@ -322,8 +326,8 @@ void TestFirstUse::theWelcomeFollowsTheHotkeyAndClosesEveryWay()
     QTRY_VERIFY(m_app->state().appSettingsProvider().value().hasCompletedOnboarding);
 
     // From the tray after that: the same welcome, at most once at a time.
+    QTRY_VERIFY(m_app->controller().tray());
     TrayService* tray = m_app->controller().tray();
-    QVERIFY(tray);
     tray->activate(u"welcome"_s);
     tray->activate(u"welcome"_s);
     QTRY_VERIFY((welcome = shownWindow<OnboardingDialog>()));
@@ -438,7 +442,7 @@ void TestFirstUse::theNoticeBarAnnouncesSkipsAndDismisses()
     QTRY_VERIFY(banner->isVisible());
     QCOMPARE(banner->message()->fullText(), u"Quellor Text 1.4.0 is available."_s);
     QCOMPARE(banner->dismissButton()->toolTip(), u"Dismiss"_s);
-    QCOMPARE(m_app->controller().tray()->state().availableVersion, std::optional(u"1.4.0"_s));
+    QTRY_COMPARE(m_app->controller().tray()->state().availableVersion, std::optional(u"1.4.0"_s));
 
     QTest::mouseClick(banner->changelogButton(), Qt::LeftButton);
     QCOMPARE(m_urls.opened.size(), 1);
@@ -502,8 +506,8 @@ void TestFirstUse::checkingOnDemandShowsEachResult()
     m_status = status;
     m_latest = latest;
     startApp(true);
+    QTRY_VERIFY(m_app->controller().tray());
     TrayService* tray = m_app->controller().tray();
-    QVERIFY(tray);
     QVERIFY(tray->state().showUpdateItems);
     // Asked for twice in a row: one check, one dialog.
     tray->activate(u"check_updates"_s);
