@@ -62,7 +62,8 @@ void DesktopApp::start()
 
     // The window starts hidden in its full form; the controller shows it.
     m_window = std::make_unique<MainWindow>(*m_state);
-    m_windowControl = std::make_unique<WidgetWindowControl>(*m_window, m_host.skipTaskbar);
+    m_windowControl = m_host.createWindowControl ? m_host.createWindowControl(*m_window)
+                                                 : std::make_unique<WidgetWindowControl>(*m_window);
     m_windowControl->setPaletteForm(false);
     m_windowControl->setSize(WindowService::kFullWindowSize);
     m_windowControl->centerOnPointerScreen();
