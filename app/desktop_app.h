@@ -15,6 +15,7 @@ class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
+class PreferencesPresenter;
 class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -49,6 +50,7 @@ public:
     AppController& controller() { return *m_controller; }
     AppActions& actions() { return *m_actions; }
     MainWindow& window() { return *m_window; }
+    PreferencesPresenter& preferences() { return *m_preferences; }
 
 signals:
     void quitRequested(int status);
@@ -70,4 +72,5 @@ private:
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<PreferencesPresenter> m_preferences;
 };

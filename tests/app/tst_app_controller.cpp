@@ -160,7 +160,7 @@ void TestAppController::withoutCaptureAbilityNothingIsCaptured()
 {
     m_host->trusted = false;
     int shownDialogs = 0;
-    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [&] {
+    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [&](const QVariant&) {
         ++shownDialogs;
         return MethodChannel::answer();
     });
