@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
     : QObject(parent)
@@ -66,7 +67,8 @@ void DesktopApp::start()
 
     // The window starts hidden in its full form; the controller shows it.
     m_window = std::make_unique<MainWindow>(*m_state);
-    m_windowControl = std::make_unique<WidgetWindowControl>(*m_window, m_host.skipTaskbar);
+    m_windowControl = m_host.createWindowControl ? m_host.createWindowControl(*m_window)
+                                                 : std::make_unique<WidgetWindowControl>(*m_window);
     m_windowControl->setPaletteForm(false);
     m_windowControl->setSize(WindowService::kFullWindowSize);
     m_windowControl->centerOnPointerScreen();
@@ -125,6 +127,16 @@ void DesktopApp::start()
             &AppController::onWindowResized);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
+}
+
+void DesktopApp::openSettings(const QString& page)
+{
+    const PreferencesCategory category =
+        preferences_category::fromValueName(page).value_or(PreferencesCategory::general);
+    QTimer::singleShot(0, this, [this, category] {
+        if (m_actions)
+            m_actions->openPreferences(category);
+    });
 }
 
 void DesktopApp::showWindow()

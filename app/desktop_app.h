@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AppActions;
@@ -23,13 +24,16 @@ class StateContainer;
 class ThemeController;
 
 // What the host supplies to the desktop app: its channel ends and the desktop facilities
-// (not owned), and how to keep the palette off the taskbar.
+// (not owned), and the window control that fits the desktop (placement, taskbar hints).
 struct DesktopHost {
+    using WindowControlFactory = std::function<std::unique_ptr<WidgetWindowControl>(QWidget&)>;
+
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr;
     GlobalHotkeyFacility* hotkeys = nullptr;
-    WidgetWindowControl::SkipTaskbarHook skipTaskbar;
+    // Empty: a plain WidgetWindowControl.
+    WindowControlFactory createWindowControl;
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing
@@ -45,6 +49,9 @@ public:
     void start();
     // Another start of the program asked for the window.
     void showWindow();
+    // Opens Settings on the page with this value name (General for one it does not know),
+    // once the event loop runs.
+    void openSettings(const QString& page);
 
     StateContainer& state() { return *m_state; }
     AppController& controller() { return *m_controller; }

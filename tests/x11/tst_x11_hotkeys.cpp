@@ -3,7 +3,7 @@
 // are played by a second X connection.
 
 #include "app/core/records/hid_usage_table.h"
-#include "host/linux/x11_hotkey_facility.h"
+#include "host/x11/x11_hotkey_facility.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 

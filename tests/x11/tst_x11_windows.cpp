@@ -2,9 +2,9 @@
 // The active window: remembering it, returning to it, refusing to paste elsewhere, and the
 // taskbar hint. Runs with openbox, and again without a window manager.
 
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_window_hints.h"
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_window_hints.h"
+#include "host/x11/xtest_keystroke_simulator.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 

@@ -5,8 +5,8 @@
 // to copy from or paste into, a program holding a hotkey, a layout switcher), on its own
 // connection so the code under test cannot see it through Qt.
 
-#include "host/linux/x11_keymap.h"
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_keymap.h"
+#include "host/x11/x11_support.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_keymap.h"
+#include "host/x11/x11_keymap.h"
 
 #include <X11/keysym.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_modifier_watch.h"
+#include "host/x11/x11_modifier_watch.h"
 
-#include "host/linux/x11_keymap.h"
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_keymap.h"
+#include "host/x11/x11_support.h"
 
 #include <QDebug>
 

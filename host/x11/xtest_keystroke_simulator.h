@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/services/platform/keystroke_simulator.h"
-#include "host/linux/x11_modifier_watch.h"
+#include "host/x11/x11_modifier_watch.h"
 
 #include <QObject>
 #include <QStringList>

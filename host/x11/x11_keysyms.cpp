@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_keysyms.h"
+#include "host/x11/x11_keysyms.h"
 
 #include <X11/keysym.h>
 #include <utility>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/x11/xtest_keystroke_simulator.h"
 
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_keymap.h"
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_keymap.h"
+#include "host/x11/x11_support.h"
 
 #include <QDebug>
 #include <QPromise>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "host/front_window.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -10,7 +12,7 @@
 
 // The window the user works in (the "front app"): read before the palette opens, and
 // activated again before the result is pasted.
-class X11ActiveWindow : public QObject {
+class X11ActiveWindow : public QObject, public FrontWindow {
     Q_OBJECT
 
 public:
@@ -28,11 +30,13 @@ public:
     QStringList windowClass(std::uint32_t window) const;
 
     // Stores the window that is active now.
-    void remember();
+    void remember() override;
     std::uint32_t rememberedWindow() const { return m_remembered; }
     // Asks for the remembered window to be activated and answers whether it is the active
     // one within about 300 ms; false at once when nothing is remembered or it was closed.
-    QFuture<bool> restore();
+    QFuture<bool> restore() override;
+    // True at once when nothing is remembered; otherwise waits up to 300 ms for it.
+    QFuture<bool> confirmActive() override;
     // Answers whether the window is (or becomes, within maxMs) the active one.
     QFuture<bool> waitUntilActive(std::uint32_t window, int maxMs = 300);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_hotkey_facility.h"
+#include "host/x11/x11_hotkey_facility.h"
 
 #include "app/core/records/hid_usage_table.h"
 #include "app/services/platform/chord_label.h"
-#include "host/linux/x11_keymap.h"
-#include "host/linux/x11_keysyms.h"
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_keymap.h"
+#include "host/x11/x11_keysyms.h"
+#include "host/x11/x11_support.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_capabilities.h"
+#include "host/x11/x11_capabilities.h"
 
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 using namespace Qt::StringLiterals;
 

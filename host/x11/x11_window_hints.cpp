@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_window_hints.h"
+#include "host/x11/x11_window_hints.h"
 
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 #include <QWindow>
 

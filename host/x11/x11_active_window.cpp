@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_active_window.h"
+#include "host/x11/x11_active_window.h"
 
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 #include <QDebug>
 
@@ -133,6 +133,13 @@ QFuture<bool> X11ActiveWindow::restore()
             qInfo("[Quellor Text] The window to return to did not become active");
         return active;
     });
+}
+
+QFuture<bool> X11ActiveWindow::confirmActive()
+{
+    if (m_remembered == 0)
+        return QtFuture::makeReadyFuture(true);
+    return waitUntilActive(m_remembered, kRestoreWaitMs);
 }
 
 QFuture<bool> X11ActiveWindow::waitUntilActive(std::uint32_t window, int maxMs)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "host/linux/x11_clipboard_sequence.h"
+#include "host/x11/x11_clipboard_sequence.h"
 
-#include "host/linux/x11_support.h"
+#include "host/x11/x11_support.h"
 
 #include <QClipboard>
 

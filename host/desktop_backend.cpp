@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "host/desktop_backend.h"
+
+#include "app/core/settings/preference_keys.h"
+#include "app/core/settings/preferences_store.h"
+#include "host/x11/x11_backend.h"
+
+using namespace Qt::StringLiterals;
+
+std::unique_ptr<DesktopBackend> createDesktopBackend(const QString& platformName,
+                                                     PreferencesStore& preferences)
+{
+    if (platformName == u"xcb")
+        return std::make_unique<X11Backend>(preferences.value(prefs::terminalWindowClasses));
+    return nullptr;
+}
