@@ -151,7 +151,7 @@ int usageCommand(UsageRecorder& recorder, UsagePeriod period)
         for (const UsageBucket& bucket : buckets)
             out += u"  "_s + bucket.key + u'\t' + formatBucket(bucket) + u'\n';
     };
-    section(u"By Model"_s, summary.byModel);
     section(u"By Task"_s, summary.byTask);
+    section(u"By Model"_s, summary.byModel);
     return cli_io::writeOrFail(out);
 }

@@ -34,5 +34,5 @@ int keyCommand(ApiKeyStore& keys, const QString& action, AiProvider provider);
 int modelsCommand(StateContainer& state, AiProvider provider, const std::optional<QString>& baseUrl,
                   bool image);
 
-// The usage summary of the period: totals, then by model and by task.
+// The usage summary of the period: totals, then by task and by model.
 int usageCommand(UsageRecorder& recorder, UsagePeriod period);

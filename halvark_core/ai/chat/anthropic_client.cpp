@@ -48,6 +48,9 @@ private:
             if (delta.value(u"type").toString() == u"text_delta")
                 stream.appendDelta(delta.value(u"text").toString());
         } else if (type == u"message_delta") {
+            const QJsonValue reason = json_fields::object(*data, u"delta").value(u"stop_reason");
+            if (reason.isString())
+                noteFinishReason(reason.toString());
             // Counts here are cumulative: they replace, never add.
             const QJsonObject usage = json_fields::object(*data, u"usage");
             if (usage.value(u"output_tokens").isDouble())
@@ -58,9 +61,12 @@ private:
                                       json_fields::integer(usage, u"cache_read_input_tokens");
             stream.reportUsage(m_usage);
         } else if (type == u"message_stop") {
-            stream.finish();
+            complete(stream);
         }
     }
+
+    // The protocol's own end is message_stop; a stream closed before it is cut short.
+    void atEnd(ChatStream& stream) override { stream.fail(truncatedText()); }
 
     ChatUsage m_usage;
 };
