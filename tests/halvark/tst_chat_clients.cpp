@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/anthropic_client.h"
+#include "halvark_core/ai/chat/anthropic_output_caps.h"
 #include "halvark_core/ai/chat/chat_provider_factory.h"
 #include "halvark_core/ai/chat/gemini_client.h"
 #include "halvark_core/ai/chat/ollama_client.h"
 #include "halvark_core/ai/chat/openai_compatible_client.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_parser.h"
+#include "halvark_core/ai/model_catalog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +94,7 @@ class TestChatClients : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void sseFramingSurvivesEverySplit();
     void ndjsonLinesSurviveEverySplit();
 
@@ -117,7 +121,19 @@ private slots:
 
     void listsModelsWithKinds();
     void anthropicListingPagesAndCaps();
+    void anthropicCapsForAliasesAndFamilies_data();
+    void anthropicCapsForAliasesAndFamilies();
+    void anthropicCapsAreKeptOnDisk();
+
+private:
+    QTemporaryDir m_home;
 };
+
+void TestChatClients::initTestCase()
+{
+    // The Anthropic caps kept between runs go here, not into the user's cache.
+    qputenv("XDG_CACHE_HOME", m_home.filePath(u"cache"_s).toUtf8());
+}
 
 void TestChatClients::sseFramingSurvivesEverySplit()
 {
@@ -736,12 +752,76 @@ void TestChatClients::anthropicListingPagesAndCaps()
     QCOMPARE(models.size(), 3);
     QCOMPARE(models[2].id, u"claude-c"_s);
 
-    // A model the listing gives no cap for gets the safe fallback.
+    // A model the listing gives no cap for, of no known family, gets a safe 8192.
     fake.answer({{u"x"_s}});
     QVERIFY(collect(client->streamChat({u"claude-c"_s, {}, u"t"_s})).finished);
-    QCOMPARE(fake.lastChatBody().value(u"max_tokens"_s).toInt(),
-             AnthropicClient::kFallbackMaxTokens);
+    QCOMPARE(fake.lastChatBody().value(u"max_tokens"_s).toInt(), 8192);
     QVERIFY(!fake.lastChatBody().contains(u"system"_s));
+}
+
+void TestChatClients::anthropicCapsForAliasesAndFamilies_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("a listed id") << u"claude-sonnet-4-5-20250929"_s << 50000;
+    QTest::newRow("an alias takes its newest snapshot") << u"claude-haiku-4-5"_s << 64000;
+    QTest::newRow("an unlisted Opus 4.8 has the family's documented cap")
+        << u"claude-opus-4-8"_s << 128000;
+    QTest::newRow("an unlisted Opus 4.1 has its own") << u"claude-opus-4-1"_s << 32000;
+    QTest::newRow("an unlisted Sonnet 4.5 snapshot") << u"claude-sonnet-4-5-20991231"_s << 64000;
+    QTest::newRow("Claude 3.5 Haiku") << u"claude-3-5-haiku-latest"_s << 8192;
+    QTest::newRow("a newer Haiku") << u"claude-haiku-5"_s << 64000;
+    QTest::newRow("no known family") << u"llama-3"_s << 8192;
+}
+
+void TestChatClients::anthropicCapsForAliasesAndFamilies()
+{
+    QFETCH(QString, model);
+    QFETCH(int, cap);
+    const anthropic_output_caps::Caps listing{{u"claude-haiku-4-5-20251001"_s, 64000},
+                                              {u"claude-haiku-4-5-20250101"_s, 1000},
+                                              {u"claude-haiku-4-5-beta"_s, 5},
+                                              {u"claude-sonnet-4-5-20250929"_s, 50000}};
+    QCOMPARE(anthropic_output_caps::capFor(listing, model), cap);
+}
+
+void TestChatClients::anthropicCapsAreKeptOnDisk()
+{
+    // Every model the catalogue offers for Anthropic has a documented cap of its own.
+    for (const CatalogModel& model :
+         ModelCatalog::modelsFor(AiProvider::anthropic, ModelTierGroup::textVision))
+        QVERIFY2(anthropic_output_caps::documented(model.id) > 8192, qPrintable(model.id));
+
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::anthropic, kKey);
+    fake.listing(R"({"data":[{"id":"claude-haiku-4-5-20251001","max_tokens":64000},
+        {"id":"claude-x","max_tokens":2048}],"has_more":false})");
+    fake.answer({{u"x"_s}});
+    const auto listings = [&server] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [](const auto& request) { return request.method == "GET"; });
+    };
+    const QString file = m_home.filePath(u"caps.json"_s);
+    QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
+    const auto runWith = [&](const QString& model) {
+        // A new client each time, as each command-line run makes its own.
+        AnthropicClient client(fake.baseUrl(), kKey);
+        client.setCapsFile(file);
+        client.setClock([&now] { return now; });
+        if (!collect(client.streamChat({model, {}, u"t"_s})).finished)
+            return -1;
+        return fake.lastChatBody().value(u"max_tokens"_s).toInt();
+    };
+    QCOMPARE(runWith(u"claude-haiku-4-5"_s), 64000);
+    QCOMPARE(listings(), 1);
+    // The next runs read the caps from the disk: no second listing.
+    QCOMPARE(runWith(u"claude-x"_s), 2048);
+    QCOMPARE(runWith(u"claude-opus-4-8"_s), 128000);
+    QCOMPARE(listings(), 1);
+    // A week later the listing is asked for again.
+    now = now.addDays(8);
+    QCOMPARE(runWith(u"claude-x"_s), 2048);
+    QCOMPARE(listings(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestChatClients)
