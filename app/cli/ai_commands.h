@@ -25,6 +25,8 @@ struct RunOverrides {
 // The provider a command-line name stands for, or a usage error naming the valid ones.
 std::optional<AiProvider> providerNamed(const QString& name, QString& error);
 
+// Also points a provider whose server is fixed (OpenAI, Anthropic, Gemini, xAI) at the
+// given address for this run.
 void applyRunOverrides(ModelConfigNotifier& config, const RunOverrides& overrides);
 
 // "key set PROVIDER" reads the key from standard input; "key clear PROVIDER" removes it.

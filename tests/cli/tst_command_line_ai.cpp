@@ -86,6 +86,15 @@ void TestCommandLineAi::keysRunsAndUsage()
                                  "\nBy Model\n  gpt-4.1-mini\t$0.0010  (1.2K in / 300 out)\n"),
              result.out.constData());
 
+    // --base-url sends even a provider with a fixed server elsewhere, for that run.
+    LoopbackHttpServer proxyServer;
+    FakeProvider proxy(proxyServer, Protocol::openAi, u"sk-cli-0123456789"_s);
+    proxy.answer({{u"via the proxy"_s}, FakeProvider::Usage{1, 1}});
+    result = run(QStringList(formal) << u"--base-url"_s << proxy.baseUrl(), "hey");
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, QByteArray("via the proxy"));
+    QCOMPARE(proxy.chatRequestCount(), 1);
+
     QCOMPARE(run({u"key"_s, u"clear"_s, u"openai"_s}).exitCode, 0);
     result = run(formal, "hey");
     QCOMPARE(result.exitCode, 1);
