@@ -136,6 +136,15 @@ void TestCommandLine::commands_data()
     QTest::newRow("a login start without a display says so too")
         << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
         << QByteArray("no X11 display");
+    QTest::newRow("settings on a page it does not have")
+        << QStringList{u"settings"_s, u"colours"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("use 'settings [general|ai|transforms|hotkeys|usage]'");
+    QTest::newRow("settings with an option of another command")
+        << QStringList{u"settings"_s, u"--json"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--json' only applies to list");
+    QTest::newRow("settings is the desktop program's, so it needs a display")
+        << QStringList{u"settings"_s, u"hotkeys"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("no X11 display");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0
@@ -187,7 +196,10 @@ void TestCommandLine::helpAndChecksFollowTheTable()
     const Result help = run({u"--help"_s});
     QCOMPARE(help.exitCode, 0);
     for (const CliCommand& command : cliCommands()) {
-        QVERIFY2(help.out.contains(QByteArray("\n  " + command.synopsis().toUtf8() + ' ')),
+        // A synopsis too long for its column stands on a line of its own.
+        const QByteArray lead = "\n  " + command.synopsis().toUtf8();
+        QVERIFY2(help.out.contains(QByteArray(lead + ' ')) ||
+                     help.out.contains(QByteArray(lead + '\n')),
                  qPrintable(command.name));
         for (const CliOption& option : command.options) {
             const QByteArray line = "      " + option.name.toUtf8();

@@ -27,4 +27,7 @@ public:
                                          std::function<void()> onPressed) = 0;
     // Releases a chord registered before; a chord that is not registered is ignored.
     virtual QFuture<void> unregisterHotkey(const KeyChord& chord) = 0;
+    // Whether the chord could be registered now, failing as registerHotkey would; nothing
+    // stays grabbed. A chord this program holds already counts as free.
+    virtual QFuture<void> probeHotkey(const KeyChord& chord) = 0;
 };

@@ -103,7 +103,9 @@ bool pathExists(const QString& path)
                                                         : ReferenceFileProblem::missing);
 }
 
-QString readSync(const QString& path)
+// The file's bytes, or the problem that keeps it from being read: the part of reading
+// that the check shares, so both always agree.
+QByteArray readBytes(const QString& path)
 {
     if (!pathExists(path))
         throw ReferenceFileException(path, ReferenceFileProblem::missing);
@@ -134,7 +136,31 @@ QString readSync(const QString& path)
     if (size > kReferenceFileLimit)
         throw ReferenceFileException(path, ReferenceFileProblem::tooLarge);
     bytes.truncate(size);
-    return decodeReferenceBytes(bytes, path);
+    return bytes;
+}
+
+ReferenceFileStatus checkSync(const QString& path)
+{
+    ReferenceFileStatus status{path, false, 0, ReferenceFileProblem::missing};
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return status;
+    status.exists = true;
+    status.problem.reset();
+    if (S_ISREG(info.st_mode))
+        status.sizeBytes = qint64(info.st_size);
+    try {
+        const QByteArray bytes = readBytes(path);
+        status.sizeBytes = bytes.size();
+        if (bytes.contains('\0'))
+            status.problem = ReferenceFileProblem::notText;
+    } catch (const ReferenceFileException& e) {
+        status.problem = e.problem();
+        status.exists = e.problem() != ReferenceFileProblem::missing;
+        if (!status.exists)
+            status.sizeBytes = 0;
+    }
+    return status;
 }
 
 } // namespace
@@ -151,17 +177,12 @@ QString decodeReferenceBytes(const QByteArray& bytes, const QString& path)
 
 QFuture<QString> readReferenceFile(const QString& path)
 {
-    return QtConcurrent::run([path] { return readSync(path); });
+    return QtConcurrent::run([path] { return decodeReferenceBytes(readBytes(path), path); });
 }
 
 QFuture<ReferenceFileStatus> checkReferenceFile(const QString& path)
 {
-    return QtConcurrent::run([path] {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return ReferenceFileStatus{path, false, 0};
-        return ReferenceFileStatus{path, true, qint64(info.st_size)};
-    });
+    return QtConcurrent::run([path] { return checkSync(path); });
 }
 
 QFuture<void> warmUpReferenceFiles(const QStringList& paths)
