@@ -293,9 +293,14 @@ QFuture<QString> AppController::captureFromSourceApp()
 
 void AppController::openPaletteOnCapture()
 {
-    // Open dialogs are dismissed: the palette takes the window.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    // Open dialogs are dismissed, those drawn inside the window too: the palette takes it.
+    QList<QPointer<QDialog>> open;
+    for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            open.append(dialog);
+    }
+    for (const QPointer<QDialog>& dialog : open) {
+        if (dialog && dialog->isVisible())
             dialog->reject();
     }
     m_state.appModeProvider().replace(AppMode::palette);

@@ -6,14 +6,17 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
+#include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/window_service.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_permission_card.h"
 #include "app/ui/onboarding/accessibility_required_dialog.h"
 #include "app/ui/onboarding/launch_at_login_prompt.h"
 #include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/transform_argument_dialog.h"
+#include "app/ui/preferences/preferences_presenter.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QVBoxLayout>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
@@ -42,6 +46,8 @@ DesktopApp::~DesktopApp()
 {
     if (m_controller)
         m_controller->dispose();
+    // Its window is a child of the main window, which goes after it.
+    m_preferences.reset();
 }
 
 void DesktopApp::start()
@@ -115,6 +121,27 @@ void DesktopApp::start()
     registerDialogs();
 
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
+
+    // Settings, drawn over the full window; the hotkey dialogs probe chords through the
+    // controller's hotkey service, after the releases the recording flag caused.
+    PreferencesServices services;
+    services.state = m_state.get();
+    services.probeHotkey = [this](const KeyChord& chord) {
+        HotkeyService* hotkeys = m_controller ? m_controller->hotkeyService() : nullptr;
+        return hotkeys ? hotkeys->probe(chord) : QtFuture::makeReadyFuture();
+    };
+    services.directUpdates = m_state->updateConfigProvider().isDirect();
+    services.permissionCard = [this] {
+        return new AccessibilityPermissionCard(m_state->accessibilityStatusProvider(),
+                                               m_state->accessibilityServiceProvider());
+    };
+    m_preferences = std::make_unique<PreferencesPresenter>(
+        m_window.get(), m_state->appModeProvider(),
+        [services] { return makePreferencesPages(services); });
+    m_actions->setDialogPresenter(
+        AppActions::Dialog::preferences,
+        [this](const QVariant& request) { return m_preferences->present(request); },
+        [this](const QVariant& request) { m_preferences->retarget(request); });
     connect(m_window.get(), &MainWindow::focusGained, m_controller.get(),
             &AppController::onWindowFocusGained);
     connect(m_window.get(), &MainWindow::closeRequested, m_controller.get(),
@@ -127,21 +154,34 @@ void DesktopApp::start()
 
 void DesktopApp::registerDialogs()
 {
-    m_actions->setDialogPresenter(AppActions::Dialog::onboarding, [this] {
+    m_actions->setDialogPresenter(AppActions::Dialog::onboarding, [this](const QVariant&) {
         return showOnboardingDialog(m_window.get(), *m_state, *m_actions);
     });
-    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [this] {
-        return showAccessibilityRequiredDialog(m_window.get(), *m_state);
+    m_actions->setDialogPresenter(
+        AppActions::Dialog::accessibilityRequired, [this](const QVariant&) {
+            return showAccessibilityRequiredDialog(m_window.get(), *m_state);
+        });
+    m_actions->setDialogPresenter(AppActions::Dialog::launchAtLoginPrompt, [this](const QVariant&) {
+        return showLaunchAtLoginPromptDialog(m_window.get());
     });
-    m_actions->setDialogPresenter(AppActions::Dialog::launchAtLoginPrompt,
-                                  [this] { return showLaunchAtLoginPromptDialog(m_window.get()); });
+    // A build that another channel updates has no update check to show.
     if (m_state->updateConfigProvider().isDirect()) {
-        m_actions->setDialogPresenter(AppActions::Dialog::updateCheck, [this] {
+        m_actions->setDialogPresenter(AppActions::Dialog::updateCheck, [this](const QVariant&) {
             return runUpdateCheck(m_window.get(), m_state->updateServiceProvider(),
                                   [this] { m_actions->openChangelog(); })
                 .then([] { return QVariant(); });
         });
     }
+}
+
+void DesktopApp::openSettings(const QString& page)
+{
+    const PreferencesCategory category =
+        preferences_category::fromValueName(page).value_or(PreferencesCategory::general);
+    QTimer::singleShot(0, this, [this, category] {
+        if (m_actions)
+            m_actions->openPreferences(category);
+    });
 }
 
 void DesktopApp::showWindow()

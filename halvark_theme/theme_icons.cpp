@@ -2,10 +2,9 @@
 #include "halvark_theme/theme_icons.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_palette.h"
 #include "halvark_theme/tinted_svg_icon_engine.h"
-
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -77,39 +76,34 @@ const IconFile& entry(IconName name)
     return kIcons[0];
 }
 
-constexpr std::size_t kRoleCount = std::size_t(IconRole::onSuccessContainer) + 1;
-
-struct IconColors {
-    std::array<QColor, kRoleCount> byRole;
-    QColor disabled;
-
-    static IconColors of(const AppTheme& theme)
-    {
-        const ColorScheme& s = theme.scheme;
-        IconColors colors;
-        colors.byRole[std::size_t(IconRole::onSurface)] = s.onSurface;
-        colors.byRole[std::size_t(IconRole::onSurfaceVariant)] = s.onSurfaceVariant;
-        colors.byRole[std::size_t(IconRole::primary)] = s.primary;
-        colors.byRole[std::size_t(IconRole::onPrimary)] = s.onPrimary;
-        colors.byRole[std::size_t(IconRole::onSecondaryContainer)] = s.onSecondaryContainer;
-        colors.byRole[std::size_t(IconRole::error)] = s.error;
-        colors.byRole[std::size_t(IconRole::warning)] = theme.appColors.warning;
-        colors.byRole[std::size_t(IconRole::success)] = theme.appColors.success;
-        colors.byRole[std::size_t(IconRole::onPrimaryContainer)] = s.onPrimaryContainer;
-        colors.byRole[std::size_t(IconRole::onWarningContainer)] =
-            theme.appColors.onWarningContainer;
-        colors.byRole[std::size_t(IconRole::onSuccessContainer)] =
-            theme.appColors.onSuccessContainer;
-        colors.disabled = withAlpha(s.onSurface, 0.38);
-        return colors;
-    }
-};
-
-// The colours of the theme the application shows, as the theme controller applied it.
-IconColors& currentColors()
+QColor roleColor(const AppTheme& theme, IconRole role)
 {
-    static IconColors colors = IconColors::of(AppTheme::buildTheme(Brightness::light));
-    return colors;
+    const ColorScheme& s = theme.scheme;
+    switch (role) {
+    case IconRole::onSurface:
+        return s.onSurface;
+    case IconRole::onSurfaceVariant:
+        return s.onSurfaceVariant;
+    case IconRole::primary:
+        return s.primary;
+    case IconRole::onPrimary:
+        return s.onPrimary;
+    case IconRole::onSecondaryContainer:
+        return s.onSecondaryContainer;
+    case IconRole::error:
+        return s.error;
+    case IconRole::warning:
+        return theme.appColors.warning;
+    case IconRole::success:
+        return theme.appColors.success;
+    case IconRole::onPrimaryContainer:
+        return s.onPrimaryContainer;
+    case IconRole::onWarningContainer:
+        return theme.appColors.onWarningContainer;
+    case IconRole::onSuccessContainer:
+        return theme.appColors.onSuccessContainer;
+    }
+    return s.onSurface;
 }
 
 bool preferBundled()
@@ -135,8 +129,9 @@ QString freedesktopName(IconName name)
 QIcon bundledIcon(IconName name, IconRole role)
 {
     return QIcon(new TintedSvgIconEngine(resourcePath(name), [role](QIcon::Mode mode) {
-        const IconColors& colors = currentColors();
-        return mode == QIcon::Disabled ? colors.disabled : colors.byRole[std::size_t(role)];
+        const AppTheme& theme = CurrentTheme::get();
+        return mode == QIcon::Disabled ? withAlpha(theme.scheme.onSurface, 0.38)
+                                       : roleColor(theme, role);
     }));
 }
 
@@ -152,14 +147,9 @@ QIcon icon(IconName name, IconRole role)
     return bundledIcon(name, role);
 }
 
-void applyTheme(const AppTheme& theme)
-{
-    currentColors() = IconColors::of(theme);
-}
-
 QColor color(IconRole role)
 {
-    return currentColors().byRole[std::size_t(role)];
+    return roleColor(CurrentTheme::get(), role);
 }
 
 } // namespace ThemeIcons

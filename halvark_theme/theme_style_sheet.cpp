@@ -258,7 +258,7 @@ QScrollBar::add-page, QScrollBar::sub-page {
     background: transparent;
     color: {onPrimaryContainer};
 }
-*[themeRole="accentPanel"] QLabel[themeRole="keyCap"], QLabel[themeRole="keyCap"] {
+*[themeRole="accentPanel"] QLabel[themeRole="keyCap"] {
     background-color: {surface};
     color: {onSurface};
     border: 1px solid {outlineVariant};
@@ -275,9 +275,6 @@ QScrollBar::add-page, QScrollBar::sub-page {
 *[themeRole="banner"] QLabel, *[themeRole="banner"] QPushButton, *[themeRole="banner"] QToolButton {
     color: {onSecondaryContainer};
 }
-*[themeRole="scrim"] {
-    background-color: {scrimOverlay};
-}
 *[themeRole="warningSurface"] {
     background-color: {warningSurface};
 }
@@ -289,6 +286,83 @@ QScrollBar::add-page, QScrollBar::sub-page {
 }
 *[themeRole="success"] {
     color: {success};
+}
+QPushButton[themeRole="outlined"] {
+    color: {primary};
+    border: 1px solid {outline};
+}
+QPushButton[themeRole="outlined"]:hover {
+    background-color: {hoverPrimaryLayer};
+}
+QPushButton[themeRole="outlined"]:disabled {
+    color: {disabledContent};
+    border: 1px solid {disabledContainer};
+}
+QPushButton[themeRole="danger"] {
+    background-color: {error};
+    color: {onError};
+}
+QPushButton[themeRole="danger"]:hover {
+    background-color: {hoverError};
+}
+*[themeRole="scrim"] {
+    background-color: {scrimLayer};
+}
+*[themeRole="settingsSidebar"] {
+    background-color: {settingsSidebar};
+    border: none;
+    border-top-left-radius: 11px;
+    border-bottom-left-radius: 11px;
+}
+*[themeRole="outlinedBox"] {
+    background-color: transparent;
+    border: 1px solid {outlineVariant};
+    border-radius: 8px;
+}
+*[themeRole="outlinedBox"][problem="true"] {
+    border: 1px solid {errorBorder};
+}
+QToolButton[themeRole="segment"] {
+    background-color: transparent;
+    color: {onSurface};
+    border: 1px solid {outline};
+    border-radius: 0;
+    padding: 5px 14px;
+    {font:labelLarge}
+}
+QToolButton[themeRole="segment"][segmentPosition="first"] {
+    border-top-left-radius: 16px;
+    border-bottom-left-radius: 16px;
+}
+QToolButton[themeRole="segment"][segmentPosition="middle"],
+QToolButton[themeRole="segment"][segmentPosition="last"] {
+    border-left: none;
+}
+QToolButton[themeRole="segment"][segmentPosition="last"] {
+    border-top-right-radius: 16px;
+    border-bottom-right-radius: 16px;
+}
+QToolButton[themeRole="segment"]:hover {
+    background-color: {hoverOnSurface};
+}
+QToolButton[themeRole="segment"]:checked {
+    background-color: {secondaryContainer};
+    color: {onSecondaryContainer};
+}
+QToolButton[themeRole="segment"]:focus {
+    border: 1px solid {primary};
+}
+QLabel[themeRole="keyCap"] {
+    background-color: {surfaceContainerHighest};
+    color: {onSurface};
+    border: 1px solid {outlineVariant};
+    border-bottom: 2px solid {outline};
+    border-radius: 4px;
+    padding: 1px 7px;
+    {font:labelMedium}
+}
+QLabel[themeRole="keyCap"][pending="true"] {
+    color: {disabledContent};
 }
 QLabel[textTone="variant"] {
     color: {onSurfaceVariant};
@@ -342,9 +416,14 @@ QList<QPair<QString, QColor>> colorTokens(const AppTheme& theme)
         {u"hoverPrimary"_s, overlaid(s.primary, s.onPrimary, 0.08)},
         {u"pressedPrimary"_s, overlaid(s.primary, s.onPrimary, 0.12)},
         {u"disabledContent"_s, withAlpha(s.onSurface, 0.38)},
+        {u"hoverPrimaryLayer"_s, withAlpha(s.primary, 0.08)},
+        {u"hoverError"_s, overlaid(s.error, s.onError, 0.08)},
+        {u"errorBorder"_s, withAlpha(s.error, 0.6)},
+        {u"scrimLayer"_s, withAlpha(s.scrim, 0.32)},
+        // The settings sidebar sits a step darker than the dialog's surface in both forms.
+        {u"settingsSidebar"_s,
+         s.brightness == Brightness::dark ? s.surfaceContainerLow : s.surfaceContainerHigh},
         {u"disabledContainer"_s, withAlpha(s.onSurface, 0.12)},
-        // Behind a dialog: the window rests under the scheme's scrim at 32 %.
-        {u"scrimOverlay"_s, withAlpha(s.scrim, 0.32)},
     };
     return tokens;
 }

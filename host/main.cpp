@@ -36,7 +36,7 @@ void complain(const char* text)
     std::fputs(text, stderr);
 }
 
-int runDesktop(int argc, char* argv[])
+int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 {
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (!hasX11) {
@@ -62,10 +62,12 @@ int runDesktop(int argc, char* argv[])
         return 1;
     }
 
-    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag);
+    const bool atLogin = request.launchedAtLogin;
     SingleInstance instance;
-    if (instance.handOver(!atLogin)) {
-        qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
+    if (instance.handOver({!atLogin, request.settingsPage})) {
+        qInfo().noquote() << (request.settingsPage
+                                  ? "[Quellor Text] Already running; its Settings were opened."
+                                  : "[Quellor Text] Already running; its window was brought up.");
         return 0;
     }
     if (!instance.listen())
@@ -112,9 +114,13 @@ int runDesktop(int argc, char* argv[])
 
     DesktopApp app(std::move(host));
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &app,
+                     &DesktopApp::openSettings);
     QObject::connect(&app, &DesktopApp::quitRequested, &application,
                      [](int status) { QCoreApplication::exit(status); });
     app.start();
+    if (request.settingsPage)
+        app.openSettings(*request.settingsPage);
     return QApplication::exec();
 }
 
@@ -127,8 +133,8 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
-        if (wantsDesktopApp(arguments))
-            return runDesktop(argc, argv);
+        if (const std::optional<DesktopRequest> request = desktopRequest(arguments))
+            return runDesktop(argc, argv, *request);
     }
     // The command line needs no display, so only a core application is created.
     QCoreApplication application(argc, argv);

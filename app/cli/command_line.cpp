@@ -190,13 +190,33 @@ std::optional<QString> misuse(const CliCommand& command, const Invocation& invoc
 
 } // namespace
 
-bool wantsDesktopApp(const QStringList& arguments)
+std::optional<DesktopRequest> desktopRequest(const QStringList& arguments)
 {
+    DesktopRequest request;
+    QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) != kLaunchedAtLoginFlag)
-            return false;
+        if (arguments.at(i) == kLaunchedAtLoginFlag)
+            request.launchedAtLogin = true;
+        else
+            words.append(arguments.at(i));
     }
-    return true;
+    if (words.isEmpty())
+        return request;
+    // Options (--help among them) and mistakes are the command line's to answer.
+    if (words.first() != u"settings" || request.launchedAtLogin)
+        return std::nullopt;
+    const QList<CliCommand>& commands = cliCommands();
+    const auto settings = std::find_if(commands.begin(), commands.end(),
+                                       [](const CliCommand& c) { return c.name == u"settings"; });
+    const QStringList operands = words.mid(1);
+    for (const QString& word : operands) {
+        if (word.startsWith(u'-'))
+            return std::nullopt;
+    }
+    if (settings == commands.end() || !settings->acceptsOperands(operands))
+        return std::nullopt;
+    request.settingsPage = operands.value(0, u"general"_s);
+    return request;
 }
 
 int runCommandLine(const QStringList& arguments)
@@ -221,6 +241,12 @@ int runCommandLine(const QStringList& arguments)
     if (const std::optional<QString> error = misuse(*command, invocation))
         return cli_io::usageError(*error);
 
+    if (!command->run) {
+        cli_io::writeStderr(u"Quellor_Text: "_s + command->name +
+                            u" belongs to the desktop program; start it as Quellor_Text "_s +
+                            command->synopsis() + u"\n"_s);
+        return cli_exit::failure;
+    }
     CliSession session(std::move(invocation.operands), std::move(invocation.options));
     return command->run(session);
 }

@@ -492,7 +492,7 @@ void TestTheme::typeScaleSteps_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<int>("weight");
     QTest::addColumn<double>("spacing");
-    QTest::newRow("title large 22, the toolkit's own") << u"titleLarge"_s << 22.0 << 400 << 0.0;
+    QTest::newRow("title large 22 for page headers") << u"titleLarge"_s << 22.0 << 400 << 0.0;
     QTest::newRow("title medium 16 semibold") << u"titleMedium"_s << 16.0 << 600 << 0.0;
     QTest::newRow("title small 14 semibold") << u"titleSmall"_s << 14.0 << 600 << 0.0;
     QTest::newRow("body large 14") << u"bodyLarge"_s << 14.0 << 400 << 0.0;

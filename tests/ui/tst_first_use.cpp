@@ -42,10 +42,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A dialog on screen, whether a window of its own or drawn inside the program's window.
 template <typename T>
 T* shownWindow(const QString& objectName = {})
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         auto* found = qobject_cast<T*>(widget);
         if (found && found->isVisible() &&
             (objectName.isEmpty() || found->objectName() == objectName))
@@ -58,7 +59,7 @@ template <typename T>
 int countShown()
 {
     int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         if (qobject_cast<T*>(widget) && widget->isVisible())
             ++count;
     }
@@ -187,14 +188,14 @@ void TestFirstUse::startApp(bool atLogin)
     host.hotkeys = m_hotkeys.get();
     m_app = std::make_unique<DesktopApp>(host);
     m_app->start();
-    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Shift+Comma"_s));
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Shift+,"_s));
 }
 
 void TestFirstUse::stopApp()
 {
     if (!m_app)
         return;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
     }
@@ -397,7 +398,7 @@ void TestFirstUse::theHotkeyWithoutXTestShowsTheRequiredDialog()
     }
     m_host->trusted = false;
     startApp(true);
-    m_hotkeys->press(u"Ctrl+Shift+Comma"_s);
+    m_hotkeys->press(u"Ctrl+Shift+,"_s);
     AccessibilityRequiredDialog* required = nullptr;
     QTRY_VERIFY((required = shownWindow<AccessibilityRequiredDialog>()));
     QVERIFY(m_app->window().isVisible()); // dialogs live over the full window
@@ -410,7 +411,7 @@ void TestFirstUse::theHotkeyWithoutXTestShowsTheRequiredDialog()
     QCOMPARE(m_keys.copies, 0); // nothing was captured
 
     // A second press while it is open shows no second one.
-    m_hotkeys->press(u"Ctrl+Shift+Comma"_s);
+    m_hotkeys->press(u"Ctrl+Shift+,"_s);
     QTest::qWait(100);
     QCOMPARE(countShown<AccessibilityRequiredDialog>(), 1);
 
@@ -422,7 +423,7 @@ void TestFirstUse::theHotkeyWithoutXTestShowsTheRequiredDialog()
 
     // Its Close button, when it stays.
     m_host->trusted = false;
-    m_hotkeys->press(u"Ctrl+Shift+Comma"_s);
+    m_hotkeys->press(u"Ctrl+Shift+,"_s);
     QTRY_VERIFY((required = shownWindow<AccessibilityRequiredDialog>()));
     QTest::mouseClick(buttonNamed(required, u"Close"_s), Qt::LeftButton);
     QTRY_VERIFY(!shownWindow<AccessibilityRequiredDialog>());
@@ -440,7 +441,7 @@ void TestFirstUse::theNoticeBarAnnouncesSkipsAndDismisses()
     auto* banner = m_app->window().findChild<UpdateBanner*>();
     QVERIFY(banner);
     QTRY_VERIFY(banner->isVisible());
-    QCOMPARE(banner->message()->fullText(), u"Quellor Text 1.4.0 is available."_s);
+    QCOMPARE(banner->message()->text(), u"Quellor Text 1.4.0 is available."_s);
     QCOMPARE(banner->dismissButton()->toolTip(), u"Dismiss"_s);
     QTRY_COMPARE(m_app->controller().tray()->state().availableVersion, std::optional(u"1.4.0"_s));
 

@@ -1,26 +1,30 @@
 // SPDX-License-Identifier: MIT
-// Renders the palette (idle and streaming, light and dark), the full window, and the
-// first-use dialogs (welcome, the hotkey's accessibility dialog, launch at login, the
-// update notice and check) into PNG files for the documentation, with a local provider
-// and a releases site answering on the loopback network.
+// Renders the palette (idle and streaming, light and dark), the full window, the Settings
+// pages and the first-use dialogs (welcome, the hotkey's accessibility dialog, launch at
+// login, the update notice and check) into PNG files for the documentation, with a local
+// provider and a releases site answering on the loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/system_status_notifiers.h"
+#include "app/providers/transform_hotkeys_notifier.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_permission_card.h"
 #include "app/ui/onboarding/accessibility_required_dialog.h"
 #include "app/ui/onboarding/launch_at_login_prompt.h"
 #include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
+#include "app/ui/preferences/preferences_presenter.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/updates/update_banner.h"
@@ -40,6 +44,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -85,7 +90,7 @@ QDialog* shownDialog(const QString& objectName)
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 10000) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(widget);
             if (dialog && dialog->isVisible() && dialog->objectName() == objectName)
                 return dialog;
@@ -93,19 +98,6 @@ QDialog* shownDialog(const QString& objectName)
         settle(20);
     }
     return nullptr;
-}
-
-bool saveDialog(const QString& objectName, const QString& path)
-{
-    QDialog* dialog = shownDialog(objectName);
-    if (!dialog) {
-        std::fprintf(stderr, "no %s dialog showed\n", qPrintable(objectName));
-        return false;
-    }
-    const bool saved = save(*dialog, path);
-    dialog->reject();
-    settle(50);
-    return saved;
 }
 
 int indexOf(const PaletteController& palette, const QString& id)
@@ -119,37 +111,12 @@ int indexOf(const PaletteController& palette, const QString& id)
 
 } // namespace
 
-// The welcome, the dialogs around it, and the update notice and check.
+// The welcome, the dialogs around it, and the update notice and check, each drawn over
+// the full window as the program shows them.
 bool firstUse(StateContainer& state, AppActions& actions, FakeHost& host, const QString& mode,
               const QDir& out)
 {
     bool ok = true;
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
-
-    host.trusted = true;
-    host.gaps = {};
-    awaitReady(state.accessibilityStatusProvider().refresh());
-    OnboardingDialog welcome(state, actions, &window);
-    welcome.fitTo(window.size());
-    welcome.show();
-    settle(100);
-    ok &= save(welcome, out.filePath(u"welcome-"_s + mode + u".png"_s));
-    welcome.hide();
-
-    // Pressed on a display without XTEST.
-    host.trusted = false;
-    awaitReady(state.accessibilityStatusProvider().refresh());
-    showAccessibilityRequiredDialog(&window, state);
-    ok &= saveDialog(u"accessibilityRequiredDialog"_s,
-                     out.filePath(u"accessibility-required-"_s + mode + u".png"_s));
-    host.trusted = true;
-
-    showLaunchAtLoginPromptDialog(&window);
-    ok &= saveDialog(u"launchAtLoginPrompt"_s,
-                     out.filePath(u"launch-at-login-"_s + mode + u".png"_s));
-
     // The notice bar above the full window, as the program arranges them.
     UpdateScheduler& scheduler = state.updateSchedulerProvider();
     awaitReady(scheduler.runCheck());
@@ -158,21 +125,53 @@ bool firstUse(StateContainer& state, AppActions& actions, FakeHost& host, const 
         state.preferencesStoreProvider().set(prefs::lastUpdateCheckAt, std::optional<qint64>());
         awaitReady(scheduler.runCheck());
     }
-    QWidget screen;
-    auto* layout = new QVBoxLayout(&screen);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new UpdateBanner(scheduler, actions));
+    auto* banner = new UpdateBanner(scheduler, actions);
+    layout->addWidget(banner);
     FullWindowSidebar sidebar(state);
     FullWindowController controller(state, sidebar);
     layout->addWidget(new FullWindowView(state, controller, sidebar, actions), 1);
-    screen.resize(1000, 700);
-    screen.show();
-    ok &= save(screen, out.filePath(u"update-notice-"_s + mode + u".png"_s));
-    screen.hide();
+    window.resize(1000, 700);
+    window.show();
+    ok &= save(window, out.filePath(u"update-notice-"_s + mode + u".png"_s));
+    banner->hide();
+
+    // Each dialog over the window, then alone.
+    auto shoot = [&](const QString& objectName, const QString& name) {
+        QDialog* dialog = shownDialog(objectName);
+        if (!dialog) {
+            std::fprintf(stderr, "no %s dialog showed\n", qPrintable(objectName));
+            return false;
+        }
+        settle(150);
+        const bool saved = save(window, out.filePath(name + u"-"_s + mode + u".png"_s));
+        dialog->reject();
+        settle(50);
+        return saved;
+    };
+
+    host.trusted = true;
+    host.gaps = {};
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    showOnboardingDialog(&window, state, actions);
+    ok &= shoot(u"onboardingDialog"_s, u"welcome"_s);
+
+    // Pressed on a display without XTEST.
+    host.trusted = false;
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    showAccessibilityRequiredDialog(&window, state);
+    ok &= shoot(u"accessibilityRequiredDialog"_s, u"accessibility-required"_s);
+    host.trusted = true;
+    awaitReady(state.accessibilityStatusProvider().refresh());
+
+    showLaunchAtLoginPromptDialog(&window);
+    ok &= shoot(u"launchAtLoginPrompt"_s, u"launch-at-login"_s);
 
     runUpdateCheck(&window, state.updateServiceProvider(), {});
-    ok &= saveDialog(u"updateResult"_s, out.filePath(u"update-available-"_s + mode + u".png"_s));
+    ok &= shoot(u"updateResult"_s, u"update-available"_s);
     return ok;
 }
 
@@ -232,6 +231,35 @@ int main(int argc, char* argv[])
                                             .withModel(ModelTier::advanced, u"llama3.3"_s)
                                             .withBaseUrl(ollama.baseUrl()));
 
+    // What a user who has been at it for a while has set up.
+    QFile glossary(home.filePath(u"glossary.md"_s));
+    if (glossary.open(QIODevice::WriteOnly))
+        glossary.write("# Glossary\n\n- **palette**: the floating list of transforms\n");
+    glossary.close();
+    state.customPresetsProvider().add(
+        u"Rewrite in my voice"_s,
+        u"Rewrite the text in a warm, first-person voice, keeping the meaning and any lists "
+        u"intact. Prefer short sentences and plain words; never add a greeting or sign-off."_s,
+        std::nullopt, ModelTier::standard);
+    state.customPresetsProvider().add(u"House style"_s,
+                                      u"Apply the glossary's terms and our style guide."_s,
+                                      glossary.fileName(), ModelTier::advanced);
+    state.customPresetsProvider().add(u"Release notes"_s,
+                                      u"Turn these commit messages into release notes."_s,
+                                      home.filePath(u"moved-away.md"_s), ModelTier::light);
+    state.appSettingsProvider().setTranslationLanguages({u"de"_s, u"ja"_s, u"es"_s, u"fr"_s});
+    TransformHotkey upper;
+    upper.transformId = u"case.upper"_s;
+    upper.hotKey =
+        KeyChord::create(KeyboardKey::logical(Qt::Key_U), QStringList{u"control"_s, u"alt"_s});
+    upper.skipPreview = true;
+    state.transformHotkeysProvider().setFor(upper);
+    TransformHotkey formal;
+    formal.transformId = u"tone.formal"_s;
+    formal.hotKey = KeyChord::create(KeyboardKey::logical(Qt::Key_F),
+                                     QStringList{u"control"_s, u"alt"_s, u"shift"_s});
+    state.transformHotkeysProvider().setFor(formal);
+
     ThemeController theme(ThemeSettings{}, InterFont::family());
     AppActions actions(state);
     int failures = 0;
@@ -276,6 +304,27 @@ int main(int argc, char* argv[])
         while (running.elapsed() < 20000 && screen.isRunning())
             settle(50);
         failures += !save(full, out.filePath(u"full-window-"_s + mode + u".png"_s));
+
+        // Settings over the full window, on each of its built pages.
+        PreferencesServices services;
+        services.state = &state;
+        services.directUpdates = true;
+        services.permissionCard = [&state] {
+            return new AccessibilityPermissionCard(state.accessibilityStatusProvider(),
+                                                   state.accessibilityServiceProvider());
+        };
+        PreferencesPresenter settings(&full, state.appModeProvider(),
+                                      [services] { return makePreferencesPages(services); });
+        for (const PreferencesCategory page :
+             {PreferencesCategory::general, PreferencesCategory::transforms,
+              PreferencesCategory::hotkeys}) {
+            settings.present(preferences_category::valueName(page));
+            settle(300); // the sidebar's highlight has settled, the file checks returned
+            failures +=
+                !save(full, out.filePath(u"settings-"_s + preferences_category::valueName(page) +
+                                         u"-"_s + mode + u".png"_s));
+            settings.dialog()->reject();
+        }
         full.hide();
 
         failures += !firstUse(state, actions, host, mode, out);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/components/dialog_presentation.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPromise>
-#include <QScreen>
 #include <QWidget>
 
 #include <memory>
@@ -15,69 +16,123 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Covers the window's content while a dialog is open: dims it and takes the clicks.
-class Scrim : public QWidget {
+// Covers the window while a dialog is open: dims it, takes the clicks beside the dialog and
+// keeps the focus inside it.
+class DialogLayer : public QWidget {
 public:
-    Scrim(QWidget* window, QDialog* dialog, OutsideClick outsideClick)
+    DialogLayer(QWidget* window, QDialog* dialog, OutsideClick outsideClick,
+                std::function<void(QSize)> fit)
         : QWidget(window)
         , m_dialog(dialog)
         , m_outsideClick(outsideClick)
+        , m_fit(std::move(fit))
     {
         setObjectName(u"dialogScrim"_s);
         setProperty("themeRole", u"scrim"_s);
         setAttribute(Qt::WA_StyledBackground);
-        setGeometry(window->rect());
+        // A part of the window, not a window of its own.
+        dialog->setParent(this, Qt::Widget);
+        dialog->setProperty("themeRole", u"dialogPanel"_s);
+        dialog->setAttribute(Qt::WA_StyledBackground);
         window->installEventFilter(this);
+        place();
+    }
+
+    void place()
+    {
+        QWidget* window = parentWidget();
+        setGeometry(window->rect());
+        if (!m_dialog)
+            return;
+        if (m_fit)
+            m_fit(window->size());
+        else
+            m_dialog->adjustSize();
+        const QSize size = m_dialog->size().boundedTo(window->size());
+        m_dialog->setGeometry(
+            QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
         return false;
     }
 
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
-        if (m_outsideClick == OutsideClick::closes && m_dialog)
+        if (m_dialog && m_outsideClick == OutsideClick::closes &&
+            !m_dialog->geometry().contains(event->position().toPoint()))
             m_dialog->reject();
-        else if (m_dialog)
-            m_dialog->activateWindow();
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!m_dialog)
+            return false;
+        QWidget* current = QApplication::focusWidget();
+        if (!current || !m_dialog->isAncestorOf(current))
+            current = m_dialog;
+        QWidget* candidate = current;
+        // The focus chain is finite; the bound guards against a broken one.
+        for (int guard = 0; guard < 10000; ++guard) {
+            candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+            if (!candidate || candidate == current)
+                break;
+            if (m_dialog->isAncestorOf(candidate) && candidate->isVisibleTo(m_dialog) &&
+                candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+                candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
     QPointer<QDialog> m_dialog;
     OutsideClick m_outsideClick;
+    std::function<void(QSize)> m_fit;
 };
 
-void placeOver(QWidget* window, QDialog* dialog)
+// The default button if there is one, else the first control that takes the focus from
+// the keyboard.
+void focusInside(QDialog* dialog)
 {
-    dialog->adjustSize();
-    QRect frame = dialog->frameGeometry();
-    frame.moveCenter(window->frameGeometry().center());
-    // Keep it on the window's screen.
-    if (const QScreen* screen = window->screen()) {
-        const QRect available = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), available.left(),
-                                  std::max(available.left(), available.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), available.top(),
-                                 std::max(available.top(), available.bottom() - frame.height())));
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->property("default").toBool() && button->isVisibleTo(dialog)) {
+            button->setFocus(Qt::PopupFocusReason);
+            return;
+        }
     }
-    dialog->move(frame.topLeft());
+    QWidget* candidate = dialog;
+    for (int guard = 0; guard < 10000; ++guard) {
+        candidate = candidate->nextInFocusChain();
+        if (!candidate || candidate == dialog)
+            break;
+        if (dialog->isAncestorOf(candidate) && candidate->isVisibleTo(dialog) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
+    dialog->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace
 
-QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsideClick)
+QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsideClick,
+                           std::function<void(QSize)> fit)
 {
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
     QFuture<int> future = promise->future();
 
-    // The content rests while the dialog is open: nothing behind it takes focus or input.
+    // The content rests while the dialog is open: no input, no focus, no shortcuts.
     QList<QPointer<QWidget>> rested;
+    QPointer<DialogLayer> layer;
     if (window) {
         for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->isWindow() && child->isEnabled()) {
@@ -85,41 +140,40 @@ QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsid
                 rested.append(child);
             }
         }
+        layer = new DialogLayer(window, dialog, outsideClick, std::move(fit));
     }
-    QPointer<Scrim> scrim;
-    if (window) {
-        scrim = new Scrim(window, dialog, outsideClick);
-        scrim->show();
-        scrim->raise();
-    }
-    auto end = [promise, rested, scrim](int code) {
+    auto end = [promise, rested, layer](int code) {
         if (promise->future().isFinished())
             return;
-        // Later: the scrim's own click may be what closed the dialog.
-        if (scrim) {
-            scrim->hide();
-            scrim->setObjectName(QString());
-            scrim->deleteLater();
-        }
         for (const QPointer<QWidget>& widget : rested) {
             if (widget)
                 widget->setEnabled(true);
         }
+        // Later: the layer's own click may be what closed the dialog, and the dialog is
+        // its child.
+        if (layer) {
+            layer->hide();
+            layer->setObjectName(QString());
+            layer->deleteLater();
+        }
         promise->addResult(code);
         promise->finish();
     };
-    QObject::connect(dialog, &QDialog::finished, dialog, [end, dialog](int code) {
+    const bool ownsDialog = !layer;
+    QObject::connect(dialog, &QDialog::finished, dialog, [end, dialog, ownsDialog](int code) {
         end(code);
-        dialog->deleteLater();
+        // Otherwise the layer takes it along.
+        if (ownsDialog)
+            dialog->deleteLater();
     });
     // Taken down with its window (the program ending): the caller still hears of it.
     QObject::connect(dialog, &QObject::destroyed, [end] { end(QDialog::Rejected); });
-    dialog->setWindowModality(Qt::NonModal);
-    if (window && window->isVisible())
-        placeOver(window, dialog);
+    if (layer) {
+        layer->show();
+        layer->raise();
+    }
     dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    focusInside(dialog);
     return future;
 }
 
@@ -127,7 +181,7 @@ QWidget* activeScrim(QWidget* window)
 {
     if (!window)
         return nullptr;
-    const QList<QWidget*> scrims =
+    const QList<QWidget*> layers =
         window->findChildren<QWidget*>(u"dialogScrim"_s, Qt::FindDirectChildrenOnly);
-    return scrims.isEmpty() ? nullptr : scrims.last();
+    return layers.isEmpty() ? nullptr : layers.last();
 }

@@ -2,8 +2,9 @@
 #include "app/ui/onboarding/hotkey_hero.h"
 
 #include "app/providers/app_settings_notifier.h"
+#include "app/services/platform/chord_label.h"
 #include "app/services/platform/hotkey_service.h"
-#include "app/services/platform/key_cap_labels.h"
+#include "app/ui/components/key_caps_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +22,8 @@ HotkeyHero::HotkeyHero(AppSettingsNotifier& settings, QWidget* parent)
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    m_caps = new QWidget;
+    m_caps = new KeyCapsView;
     m_caps->setObjectName(u"hotkeyCaps"_s);
-    m_capsRow = new QHBoxLayout(m_caps);
-    m_capsRow->setContentsMargins(0, 0, 0, 0);
-    m_capsRow->setSpacing(8);
     layout->addWidget(m_caps, 0, Qt::AlignHCenter);
 
     auto* hint = new QLabel(u"Your hotkey — select text anywhere, then press it. Change it in "
@@ -43,26 +41,11 @@ HotkeyHero::HotkeyHero(AppSettingsNotifier& settings, QWidget* parent)
 
 QStringList HotkeyHero::keyCaps() const
 {
-    return m_shown;
+    return m_caps->caps();
 }
 
 void HotkeyHero::render()
 {
     const std::optional<KeyChord>& stored = m_settings.value().hotkey;
-    const QStringList labels = keyCapLabels(stored ? *stored : HotkeyService::defaultHotKey());
-    if (labels == m_shown)
-        return;
-    m_shown = labels;
-    while (QLayoutItem* item = m_capsRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const QString& label : labels) {
-        auto* cap = new QLabel(label);
-        cap->setProperty("themeRole", u"keyCap"_s);
-        cap->setAlignment(Qt::AlignCenter);
-        cap->setTextFormat(Qt::PlainText);
-        m_capsRow->addWidget(cap);
-    }
-    m_caps->setAccessibleName(u"Your hotkey: "_s + labels.join(u'+'));
+    m_caps->setCaps(chord_label::keyCaps(stored ? *stored : HotkeyService::defaultHotKey()));
 }

@@ -4,8 +4,7 @@
 #include <QFrame>
 
 class AppSettingsNotifier;
-class QHBoxLayout;
-class QLabel;
+class KeyCapsView;
 
 // The user's global hotkey drawn as key caps, with how to use it and where to change it.
 // Follows the setting while it is shown.
@@ -22,7 +21,5 @@ private:
     void render();
 
     AppSettingsNotifier& m_settings;
-    QWidget* m_caps = nullptr;
-    QHBoxLayout* m_capsRow = nullptr;
-    QStringList m_shown;
+    KeyCapsView* m_caps = nullptr;
 };

@@ -31,9 +31,8 @@ UpdateBanner::UpdateBanner(UpdateScheduler& scheduler, AppActions& actions, QWid
         ThemeIcons::bundledIcon(IconName::update, IconRole::onSecondaryContainer).pixmap(20, 20));
     row->addWidget(m_icon);
 
-    m_message = new ElidedLabel;
+    m_message = new ElidedLabel(1);
     m_message->setObjectName(u"updateMessage"_s);
-    m_message->setProperty("textStyle", u"bodyMedium"_s);
     row->addWidget(m_message, 1);
 
     m_changelog = new QPushButton(u"View changelog"_s);
@@ -66,6 +65,10 @@ void UpdateBanner::render()
 {
     const auto& release = m_scheduler.value();
     setVisible(release.has_value());
-    if (release)
-        m_message->setFullText(u"Quellor Text "_s + release->version + u" is available."_s);
+    if (!release)
+        return;
+    const QString text = u"Quellor Text "_s + release->version + u" is available."_s;
+    m_message->setText(text);
+    m_message->setToolTip(text);
+    m_message->setAccessibleName(text);
 }
