@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -206,6 +207,14 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     m_output->setReadOnly(true);
     m_output->setFont(mono);
     outputPane->addWidget(m_output, 1);
+    // What failed can be mended in Settings (a key, a model, a linked file): one click there.
+    m_openSettings = new QPushButton(u"Open Settings"_s);
+    m_openSettings->setObjectName(u"openSettingsForError"_s);
+    m_openSettings->setCursor(Qt::PointingHandCursor);
+    m_openSettings->hide();
+    connect(m_openSettings, &QPushButton::clicked, &m_controller,
+            &FullWindowController::openSettingsForError);
+    outputPane->addWidget(m_openSettings, 0, Qt::AlignLeft);
     auto* footer = new QHBoxLayout;
     m_outputStats = new QLabel;
     m_outputStats->setProperty("textTone", u"variant"_s);
@@ -338,6 +347,7 @@ void FullWindowView::renderOutput()
     m_useAsInput->setVisible(!output.isEmpty() && !running);
     m_copy->setVisible(!output.isEmpty());
     m_output->setProperty("error", error.has_value());
+    m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     const QString shown = error ? *error : output;
     if (m_output->toPlainText() != shown)
         m_output->setPlainText(shown);
