@@ -100,7 +100,12 @@ PreferencesPresenter::PreferencesPresenter(QWidget* host, AppModeNotifier& mode,
                 name = button->text();
             if (name.isEmpty())
                 name = now->objectName();
-            settings_trace::step(u"focus "_s + name + u" in "_s + now->window()->objectName());
+            // The dialog it is in; Settings itself is drawn inside the main window.
+            QWidget* dialog = now;
+            while (dialog && !qobject_cast<QDialog*>(dialog))
+                dialog = dialog->parentWidget();
+            settings_trace::step(u"focus "_s + name + u" in "_s +
+                                 (dialog ? dialog : now->window())->objectName());
         });
     }
     // The palette takes the window: Settings goes, as every open dialog does.
