@@ -14,6 +14,7 @@ struct FakeHost {
     bool trusted = true;
     bool launchedAtLogin = false;
     bool autostartEnabled = false;
+    bool autostartSupported = true;
     bool failRestore = false;
     QStringList calls;
     PlatformChannels library;
@@ -41,7 +42,7 @@ struct FakeHost {
         if (method == u"isTrusted")
             return MethodChannel::answer(trusted);
         if (method == u"isSupported")
-            return MethodChannel::answer(true);
+            return MethodChannel::answer(autostartSupported);
         if (method == u"isEnabled")
             return MethodChannel::answer(autostartEnabled);
         if (method == u"wasLaunchedAtLogin")
