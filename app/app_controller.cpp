@@ -180,17 +180,22 @@ QFuture<void> AppController::initHotkey()
                   return m_hotkeys->registerTransformHotkeys(assignments.value());
               })
         .unwrap()
-        .then(this,
-              [this, &assignments] {
-                  const std::optional<KeyChord>& global = m_hotkeys->registeredHotkey();
-                  qInfo().noquote()
-                      << u"[Quellor Text] Hotkeys set up: %1; %2 of %3 transform hotkeys."_s
+        .then(this, [this, &assignments] { logRegisteredHotkeys(QString(), assignments); })
+        .onFailed(this,
+                  [] { qWarning().noquote() << "[Quellor Text] Setting up the hotkeys failed."; });
+}
+
+void AppController::logRegisteredHotkeys(const QString& when,
+                                         const TransformHotkeysNotifier& assignments) const
+{
+    if (!m_hotkeys)
+        return;
+    const std::optional<KeyChord>& global = m_hotkeys->registeredHotkey();
+    qInfo().noquote() << u"[Quellor Text] Hotkeys set up%1: %2; %3 of %4 transform hotkeys."_s
+                             .arg(when.isEmpty() ? QString() : u" "_s + when)
                              .arg(global ? describeChord(*global) : u"none"_s)
                              .arg(m_hotkeys->registeredTransformHotkeys().size())
                              .arg(assignments.value().size());
-              })
-        .onFailed(this,
-                  [] { qWarning().noquote() << "[Quellor Text] Setting up the hotkeys failed."; });
 }
 
 void AppController::initMenuChannel()
@@ -234,8 +239,11 @@ void AppController::installReactions()
             m_hotkeys->unregisterHotkey();
             m_hotkeys->unregisterTransformHotkeys();
         } else {
+            // The recorder is gone: its chords (perhaps new ones) are grabbed again.
             m_hotkeys->registerHotkey(settings.value().hotkey);
-            m_hotkeys->registerTransformHotkeys(assignments.value());
+            m_hotkeys->registerTransformHotkeys(assignments.value())
+                .then(this,
+                      [this, &assignments] { logRegisteredHotkeys(u"again"_s, assignments); });
         }
     });
     connect(&m_state.updateSchedulerProvider(), &UpdateScheduler::changed, this,

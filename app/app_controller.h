@@ -15,6 +15,7 @@ class AppActions;
 class HotkeyService;
 class StateContainer;
 class TrayService;
+class TransformHotkeysNotifier;
 struct TransformDefinition;
 
 // The long-lived controller behind the window: decides what a hotkey press does, moves
@@ -67,6 +68,9 @@ private:
     QFuture<void> showWindowWhenReady();
     QFuture<void> maybePromptLaunchAtLogin();
     void warmUpReferenceFiles();
+    // "Hotkeys set up: Ctrl+Shift+,; 1 of 1 transform hotkeys." (with `when` after "up").
+    void logRegisteredHotkeys(const QString& when,
+                              const TransformHotkeysNotifier& assignments) const;
 
     bool paletteSettled() const;
     QFuture<bool> ensureAccessibility();

@@ -138,6 +138,12 @@ void DesktopApp::start()
     m_preferences = std::make_unique<PreferencesPresenter>(
         m_window.get(), m_state->appModeProvider(),
         [services] { return makePreferencesPages(services); });
+    // Every "in Settings" hint of a failed run opens the page that mends it.
+    auto openSettings = [this](PreferencesCategory page) {
+        m_actions->openPreferences(page);
+    };
+    connect(m_palette.get(), &PaletteController::settingsRequested, this, openSettings);
+    connect(m_fullWindow.get(), &FullWindowController::settingsRequested, this, openSettings);
     m_actions->setDialogPresenter(
         AppActions::Dialog::preferences,
         [this](const QVariant& request) { return m_preferences->present(request); },

@@ -157,8 +157,8 @@ const QList<CliCommand>& cliCommands()
         // The desktop program's: no run of its own (see desktopRequest).
         {.name = u"settings"_s,
          .operands = {{.name = u"PAGE"_s, .choices = settingsPages(), .optional = true}},
-         .help = u"open Settings on PAGE (general when none is given) in the running Quellor "
-                 u"Text, starting it when none runs (X11 needed)"_s},
+         .help = u"open Settings on that page (general when none is given) in the running "
+                 u"Quellor Text, starting it when none runs (X11 needed)"_s},
     };
     return commands;
 }

@@ -78,7 +78,7 @@ QString helpText()
         QString lead = command.synopsis();
         for (const CliOption& option : command.options)
             lead += u" ["_s + optionLead(option) + u']';
-        if (lead.size() + 3 > kCommandColumn)
+        if (lead.size() + 3 > kCommandColumn && !command.options.isEmpty())
             lead = command.synopsis() + u" [OPTION]..."_s;
         appendWrapped(out, u"  "_s + lead, kCommandColumn, command.help);
     }

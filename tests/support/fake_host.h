@@ -17,6 +17,7 @@ struct FakeHost {
     QList<CaptureAccess::Gap> gaps;
     bool launchedAtLogin = false;
     bool autostartEnabled = false;
+    bool autostartSupported = true;
     bool failRestore = false;
     QStringList calls;
     PlatformChannels library;
@@ -50,7 +51,7 @@ struct FakeHost {
             return MethodChannel::answer(access.toChannelValue());
         }
         if (method == u"isSupported")
-            return MethodChannel::answer(true);
+            return MethodChannel::answer(autostartSupported);
         if (method == u"isEnabled")
             return MethodChannel::answer(autostartEnabled);
         if (method == u"wasLaunchedAtLogin")

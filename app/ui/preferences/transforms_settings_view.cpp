@@ -8,6 +8,7 @@
 #include "app/ui/models/preset_editor_rules.h"
 #include "app/ui/preferences/custom_preset_editor_dialog.h"
 #include "app/ui/preferences/language_picker_dialog.h"
+#include "app/ui/preferences/settings_trace.h"
 #include "app/ui/preferences/settings_widgets.h"
 #include "halvark_core/settings/prefs_section_header.h"
 
@@ -273,9 +274,11 @@ void TransformsSettingsView::addPreset()
     auto* editor = new CustomPresetEditorDialog(std::nullopt, m_pickFile, window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &QDialog::finished, this, [this, editor](int) {
-        if (const auto& result = editor->result())
+        if (const auto& result = editor->result()) {
             m_presets.add(result->name, result->instruction, result->referenceFilePath,
                           result->tier);
+            settings_trace::step(u"custom transform added"_s);
+        }
     });
     editor->open();
 }
