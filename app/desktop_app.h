@@ -30,6 +30,8 @@ struct DesktopHost {
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr;
+    ClipboardAccess* clipboard = nullptr;
+    PrimarySelection* primarySelection = nullptr;
     GlobalHotkeyFacility* hotkeys = nullptr;
     // Empty: a plain WidgetWindowControl.
     WindowControlFactory createWindowControl;
@@ -48,6 +50,8 @@ public:
     void start();
     // Another start of the program asked for the window.
     void showWindow();
+    // `Quellor_Text trigger [--transform ID]`: as the palette's or the transform's hotkey.
+    void trigger(const QString& transformId);
 
     StateContainer& state() { return *m_state; }
     AppController& controller() { return *m_controller; }

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -36,21 +37,27 @@ void complain(const char* text)
     std::fputs(text, stderr);
 }
 
-int runDesktop(int argc, char* argv[])
+// How this run of the desktop program began.
+enum class Start {
+    normal,
+    // `trigger` found no running copy: start quietly (tray only) and open the palette.
+    byTrigger,
+};
+
+int runDesktop(int argc, char* argv[], Start start = Start::normal)
 {
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!hasX11) {
-        complain(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                     ? "Quellor Text needs a desktop session: no X11 display is set (DISPLAY).\n"
-                       "The command-line commands work without one; see Quellor_Text --help.\n"
-                     : "Quellor Text needs X11 (or XWayland): DISPLAY is not set in this "
-                       "Wayland session.\nThe command-line commands work without one; see "
-                       "Quellor_Text --help.\n");
+    const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!hasX11 && !hasWayland) {
+        complain("Quellor Text needs a desktop session: neither a Wayland (WAYLAND_DISPLAY) nor "
+                 "an X11 display (DISPLAY) is set.\nThe command-line commands work without one; "
+                 "see Quellor_Text --help.\n");
         return 1;
     }
-    // Hotkeys, synthetic keys and the clipboard counter all speak X11.
+    // The session's own protocol: Wayland where it runs (X11 grabs would fire only over X11
+    // windows there), X11 otherwise. QT_QPA_PLATFORM=xcb still picks X11 under XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", hasWayland ? "wayland;xcb" : "xcb");
 
     QApplication application(argc, argv);
     setIdentity();
@@ -62,7 +69,8 @@ int runDesktop(int argc, char* argv[])
         return 1;
     }
 
-    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag);
+    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag) ||
+                         start == Start::byTrigger;
     SingleInstance instance;
     if (instance.handOver(!atLogin)) {
         qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
@@ -77,7 +85,8 @@ int runDesktop(int argc, char* argv[])
         createDesktopBackend(QGuiApplication::platformName(), preferences);
     if (!backend) {
         complain(qPrintable(u"Quellor Text does not support the \"%1\" display platform; it "
-                            "runs on X11 (xcb).\n"_s.arg(QGuiApplication::platformName())));
+                            "runs on Wayland (wayland) and X11 (xcb).\n"_s.arg(
+                                QGuiApplication::platformName())));
         return 1;
     }
 
@@ -109,10 +118,39 @@ int runDesktop(int argc, char* argv[])
 
     DesktopApp app(std::move(host));
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
+    QObject::connect(&instance, &SingleInstance::triggerRequested, &app, &DesktopApp::trigger);
     QObject::connect(&app, &DesktopApp::quitRequested, &application,
                      [](int status) { QCoreApplication::exit(status); });
     app.start();
+    if (start == Start::byTrigger)
+        QTimer::singleShot(0, &app, [&app] { app.trigger(QString()); });
     return QApplication::exec();
+}
+
+// `Quellor_Text trigger [--transform ID]`: hands the request to the running copy. With none
+// running, the palette's trigger starts one (the user asked to see it), while a transform's
+// does not: applying it to whatever is selected once a fresh copy is up, a second or so
+// later, could paste into a window the user has moved on to.
+int runTrigger(int argc, char* argv[], const QStringList& arguments)
+{
+    QString transformId;
+    if (arguments.size() == 4 && arguments.at(2) == u"--transform" && !arguments.at(3).isEmpty())
+        transformId = arguments.at(3);
+    else if (arguments.size() != 2) {
+        complain("Usage: Quellor_Text trigger [--transform ID]\n");
+        return 2;
+    }
+    {
+        QCoreApplication application(argc, argv);
+        setIdentity();
+        SingleInstance instance;
+        if (instance.sendTrigger(transformId))
+            return 0;
+    }
+    if (transformId.isEmpty())
+        return runDesktop(argc, argv, Start::byTrigger);
+    complain("Quellor Text is not running: start it (Quellor_Text), then press the key again.\n");
+    return 1;
 }
 
 } // namespace
@@ -124,6 +162,8 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (arguments.size() >= 2 && arguments.at(1) == u"trigger")
+            return runTrigger(argc, argv, arguments);
         if (wantsDesktopApp(arguments))
             return runDesktop(argc, argv);
     }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -15,6 +16,10 @@ namespace {
 constexpr int kConnectTimeoutMs = 500;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kHelloRequest = "hello\n";
+const QByteArray kTriggerRequest = "trigger\n";
+// Followed by the transform id and a line feed.
+const QByteArray kTriggerTransformPrefix = "trigger-transform ";
+constexpr qint64 kLongestRequest = 512;
 
 } // namespace
 
@@ -47,6 +52,19 @@ bool SingleInstance::handOver(bool show)
     return true;
 }
 
+bool SingleInstance::sendTrigger(const QString& transformId)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    socket.write(transformId.isEmpty() ? kTriggerRequest
+                                       : kTriggerTransformPrefix + transformId.toUtf8() + '\n');
+    const bool written = socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.disconnectFromServer();
+    return written;
+}
+
 bool SingleInstance::listen()
 {
     m_server = new QLocalServer(this);
@@ -59,9 +77,21 @@ bool SingleInstance::listen()
         while (QLocalSocket* client = m_server->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
             connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                const QByteArray request = client->readLine(64);
-                if (request == kShowRequest)
+                if (!client->canReadLine() && client->bytesAvailable() < kLongestRequest)
+                    return;
+                const QByteArray request = client->readLine(kLongestRequest);
+                if (request == kShowRequest) {
                     emit showRequested();
+                } else if (request == kTriggerRequest) {
+                    emit triggerRequested(QString());
+                } else if (request.startsWith(kTriggerTransformPrefix) && request.endsWith('\n')) {
+                    const QString id = QString::fromUtf8(
+                        request.mid(kTriggerTransformPrefix.size()).chopped(1));
+                    // A transform id is a dotted word; anything else is not ours to act on.
+                    static const QRegularExpression kId(u"^[A-Za-z0-9_.:-]{1,200}$"_s);
+                    if (kId.match(id).hasMatch())
+                        emit triggerRequested(id);
+                }
             });
         }
     });

@@ -20,11 +20,16 @@ public:
 
     // True when another copy runs and got the request (sent when `show` is true).
     bool handOver(bool show);
+    // Asks the running copy to capture the selection and open the palette (no transform id)
+    // or apply the transform; false when no copy runs.
+    bool sendTrigger(const QString& transformId = {});
     // Starts answering later starts; false when the socket cannot be created.
     bool listen();
 
 signals:
     void showRequested();
+    // Empty id: the palette.
+    void triggerRequested(const QString& transformId);
 
 private:
     QString m_socketPath;

@@ -3,9 +3,11 @@
 
 #include "app/services/platform/method_channel.h"
 
+class ClipboardAccess;
 class ClipboardSequence;
 class GlobalHotkeyFacility;
 class KeystrokeSimulator;
+class PrimarySelection;
 class ScreenQuery;
 class WindowControl;
 
@@ -15,6 +17,8 @@ struct DesktopFacilities {
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr; // null: no clipboard counter
+    ClipboardAccess* clipboard = nullptr;            // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr;    // null: capture with a copy chord
     GlobalHotkeyFacility* hotkeys = nullptr;
     WindowControl* window = nullptr;
     ScreenQuery* screens = nullptr;
