@@ -56,24 +56,42 @@ bool WaylandVirtualKeyboard::ensureKeyboard()
         return true;
     if (!isAvailable())
         return false;
+    if (!createKeyboard()) {
+        qWarning().noquote() << "[Quellor Text] The virtual keyboard could not be set up.";
+        return false;
+    }
+    return true;
+}
+
+bool WaylandVirtualKeyboard::createKeyboard()
+{
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context)
         return false;
     // The seat's keymap keeps the user's layout: a virtual keyboard's keymap becomes the
-    // seat's while it types. Without a keyboard on the seat, the layout XKB's defaults (and
-    // the XKB_DEFAULT_* variables) name.
+    // seat's while it types. It may be another tool's partial one, though (the last keyboard
+    // used sets it), so it must have Control and v; else the layout XKB's defaults (and the
+    // XKB_DEFAULT_* variables) name.
     const QByteArray& seatKeymap = m_connection.seatKeymap();
-    xkb_keymap* keymap =
-        seatKeymap.isEmpty()
-            ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
-            : xkb_keymap_new_from_buffer(context, seatKeymap.constData(), size_t(seatKeymap.size()),
-                                         XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = nullptr;
+    if (!seatKeymap.isEmpty()) {
+        keymap = xkb_keymap_new_from_buffer(context, seatKeymap.constData(),
+                                            size_t(seatKeymap.size()), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (m_keymap)
+            xkb_keymap_unref(m_keymap);
+        m_keymap = keymap;
+        if (keymap && (!evdevKeyFor(XKB_KEY_Control_L) || !evdevKeyFor(XKB_KEY_v)))
+            keymap = nullptr;
+    }
+    if (!keymap)
+        keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_context_unref(context);
     if (!keymap) {
         qWarning().noquote() << "[Quellor Text] No keymap for the virtual keyboard.";
         return false;
     }
-    if (m_keymap)
+    if (m_keymap && m_keymap != keymap)
         xkb_keymap_unref(m_keymap);
     m_keymap = keymap;
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);

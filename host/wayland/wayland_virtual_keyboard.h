@@ -32,6 +32,7 @@ public:
 
 private:
     bool ensureKeyboard();
+    bool createKeyboard();
     std::optional<std::uint32_t> evdevKeyFor(std::uint32_t keysym) const;
 
     WaylandConnection& m_connection;
