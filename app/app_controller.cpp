@@ -344,10 +344,11 @@ QFuture<void> AppController::onTriggerCommand(const QString& transformId)
 {
     const std::optional<TransformHotkey> assignment =
         m_state.transformHotkeysProvider().assignmentFor(transformId);
-    const bool known = std::any_of(
-        m_state.allTransformsProvider().value().cbegin(),
-        m_state.allTransformsProvider().value().cend(),
-        [&transformId](const TransformDefinition& transform) { return transform.id == transformId; });
+    const bool known = std::any_of(m_state.allTransformsProvider().value().cbegin(),
+                                   m_state.allTransformsProvider().value().cend(),
+                                   [&transformId](const TransformDefinition& transform) {
+                                       return transform.id == transformId;
+                                   });
     if (!known) {
         qWarning().noquote() << u"[Quellor Text] trigger: no transform has the id "_s + transformId;
         return QtFuture::makeReadyFuture();
@@ -443,6 +444,9 @@ QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& t
                                               ? clipboard.pasteBack(result)
                                               : clipboard.writeText(result);
                 delivered.then(this, [this, promise] {
+                    // For scripts that wait on it, as the palette's steps (no text logged).
+                    if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
+                        qInfo("[Quellor Text] headless: pasted");
                     m_state.capturedTextProvider().clear();
                     promise->addResult(true);
                     promise->finish();
@@ -462,13 +466,14 @@ void AppController::onWindowFocusGained()
 void AppController::captureNowFocused()
 {
     m_captureOnFocus = false;
-    m_state.clipboardManagerProvider().captureSelectedText().then(this, [this](const QString& text) {
-        if (m_disposed)
-            return;
-        m_state.capturedTextProvider().replace(text);
-        if (const auto run = std::exchange(m_runAfterCapture, std::nullopt))
-            m_state.paletteRunRequestProvider().request(run->first, run->second);
-    });
+    m_state.clipboardManagerProvider().captureSelectedText().then(
+        this, [this](const QString& text) {
+            if (m_disposed)
+                return;
+            m_state.capturedTextProvider().replace(text);
+            if (const auto run = std::exchange(m_runAfterCapture, std::nullopt))
+                m_state.paletteRunRequestProvider().request(run->first, run->second);
+        });
 }
 
 void AppController::onWindowCloseRequested()

@@ -69,8 +69,8 @@ int runDesktop(int argc, char* argv[], Start start = Start::normal)
         return 1;
     }
 
-    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag) ||
-                         start == Start::byTrigger;
+    const bool atLogin =
+        QCoreApplication::arguments().contains(kLaunchedAtLoginFlag) || start == Start::byTrigger;
     SingleInstance instance;
     if (instance.handOver(!atLogin)) {
         qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
@@ -84,9 +84,9 @@ int runDesktop(int argc, char* argv[], Start start = Start::normal)
     std::unique_ptr<DesktopBackend> backend =
         createDesktopBackend(QGuiApplication::platformName(), preferences);
     if (!backend) {
-        complain(qPrintable(u"Quellor Text does not support the \"%1\" display platform; it "
-                            "runs on Wayland (wayland) and X11 (xcb).\n"_s.arg(
-                                QGuiApplication::platformName())));
+        complain(qPrintable(
+            u"Quellor Text does not support the \"%1\" display platform; it "
+            "runs on Wayland (wayland) and X11 (xcb).\n"_s.arg(QGuiApplication::platformName())));
         return 1;
     }
 

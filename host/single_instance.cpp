@@ -85,8 +85,8 @@ bool SingleInstance::listen()
                 } else if (request == kTriggerRequest) {
                     emit triggerRequested(QString());
                 } else if (request.startsWith(kTriggerTransformPrefix) && request.endsWith('\n')) {
-                    const QString id = QString::fromUtf8(
-                        request.mid(kTriggerTransformPrefix.size()).chopped(1));
+                    const QString id =
+                        QString::fromUtf8(request.mid(kTriggerTransformPrefix.size()).chopped(1));
                     // A transform id is a dotted word; anything else is not ours to act on.
                     static const QRegularExpression kId(u"^[A-Za-z0-9_.:-]{1,200}$"_s);
                     if (kId.match(id).hasMatch())

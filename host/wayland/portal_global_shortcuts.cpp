@@ -75,9 +75,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* paren
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
 {
     if (!m_session.isEmpty()) {
-        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService),
-                                                  m_session, u"org.freedesktop.portal.Session"_s,
-                                                  u"Close"_s),
+        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService), m_session,
+                                                  u"org.freedesktop.portal.Session"_s, u"Close"_s),
                    QDBus::NoBlock);
     }
 }
@@ -103,9 +102,8 @@ QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
             u"this desktop lets programs bind no global shortcuts; bind `Quellor_Text trigger` "
             "(or `Quellor_Text trigger --transform ID`) to a key in its keyboard settings"_s)));
     }
-    m_shortcuts.removeIf([&purpose](const Shortcut& shortcut) {
-        return shortcut.purpose.id == purpose.id;
-    });
+    m_shortcuts.removeIf(
+        [&purpose](const Shortcut& shortcut) { return shortcut.purpose.id == purpose.id; });
     m_shortcuts.append({chord, purpose, std::move(onPressed)});
     scheduleBind();
     return QtFuture::makeReadyFuture();
@@ -145,10 +143,10 @@ void PortalGlobalShortcuts::createSessionAndBind()
         .then(this, [this](const portal::Response& response) {
             const QString session = response.results.value(u"session_handle"_s).toString();
             if (!response.ok() || session.isEmpty()) {
-                qWarning().noquote() << u"[Quellor Text] The desktop refused a global-shortcuts "
-                                        "session"_s +
-                                            (response.error.isEmpty() ? QString()
-                                                                      : u": "_s + response.error);
+                qWarning().noquote()
+                    << u"[Quellor Text] The desktop refused a global-shortcuts "
+                       "session"_s +
+                           (response.error.isEmpty() ? QString() : u": "_s + response.error);
                 m_busy = false;
                 emit bound(false);
                 return;

@@ -32,9 +32,9 @@ PortalRemoteDesktop::PortalRemoteDesktop(TokenStore tokens, QDBusConnection bus,
             u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
         get << kInterface << u"AvailableDeviceTypes"_s;
         const QDBusMessage reply = m_bus.call(get, QDBus::Block, 2000);
-        m_available = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                      (reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt() &
-                       kKeyboard);
+        m_available =
+            reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+            (reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt() & kKeyboard);
     }
     auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(portal::kService), m_bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -48,9 +48,8 @@ PortalRemoteDesktop::PortalRemoteDesktop(TokenStore tokens, QDBusConnection bus,
 PortalRemoteDesktop::~PortalRemoteDesktop()
 {
     if (!m_session.isEmpty()) {
-        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService),
-                                                  m_session, u"org.freedesktop.portal.Session"_s,
-                                                  u"Close"_s),
+        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService), m_session,
+                                                  u"org.freedesktop.portal.Session"_s, u"Close"_s),
                    QDBus::NoBlock);
     }
 }
@@ -106,8 +105,8 @@ QFuture<bool> PortalRemoteDesktop::ensureStarted()
                         fail(u"choose the keyboard"_s, selected);
                         return;
                     }
-                    portal::request(m_bus, kInterface, u"Start"_s, session + QVariantList{QString()},
-                                    {}, this)
+                    portal::request(m_bus, kInterface, u"Start"_s,
+                                    session + QVariantList{QString()}, {}, this)
                         .then(this, [this, promise, fail](const portal::Response& started) {
                             if (!started.ok() ||
                                 !(started.results.value(u"devices"_s).toUInt() & kKeyboard)) {
@@ -130,9 +129,9 @@ QFuture<bool> PortalRemoteDesktop::ensureStarted()
 
 bool PortalRemoteDesktop::notifyKeysym(int keysym, bool pressed)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(portal::kService), QString::fromLatin1(portal::kPath), kInterface,
-        u"NotifyKeyboardKeysym"_s);
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService),
+                                                       QString::fromLatin1(portal::kPath),
+                                                       kInterface, u"NotifyKeyboardKeysym"_s);
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << keysym
          << uint(pressed ? 1 : 0);
     // In order, and each must reach the portal before the next: a blocking call is the way

@@ -23,10 +23,9 @@ QString newToken()
 
 bool offers(const QDBusConnection& bus, const QString& interface, uint* version)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(QString::fromLatin1(kService),
-                                                      QString::fromLatin1(kPath),
-                                                      u"org.freedesktop.DBus.Properties"_s,
-                                                      u"Get"_s);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get << interface << u"version"_s;
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -75,12 +75,12 @@ QString WaylandBackend::summary() const
 {
     const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
     QString line = u"Wayland"_s + (desktop.isEmpty() ? QString() : u" ("_s + desktop + u')');
-    line += u"; hotkeys: "_s +
-            (m_shortcuts.isAvailable() ? u"GlobalShortcuts portal"_s
-                                       : u"`Quellor_Text trigger` bound by the desktop"_s);
-    line += u"; capture: "_s +
-            (dataControlReadsPrimary() ? u"primary selection (data-control)"_s
-                                       : u"primary selection once the palette has the focus"_s);
+    line += u"; hotkeys: "_s + (m_shortcuts.isAvailable()
+                                    ? u"GlobalShortcuts portal"_s
+                                    : u"`Quellor_Text trigger` bound by the desktop"_s);
+    line += u"; capture: "_s + (dataControlReadsPrimary()
+                                    ? u"primary selection (data-control)"_s
+                                    : u"primary selection once the palette has the focus"_s);
     line += u"; paste: "_s + m_keystrokes.channelName();
     line += u"; clipboard restore: "_s + (m_dataControl.isAvailable() ? u"yes"_s : u"no"_s);
     line += u"; windows known: "_s + (m_frontWindow.knowsWindows() ? u"yes"_s : u"no"_s);

@@ -24,8 +24,8 @@ void WaylandConnection::onGlobal(void* data, wl_registry* registry, std::uint32_
         return std::strcmp(interface, wanted.name) == 0;
     };
     if (is(wl_seat_interface) && !self->m_seat) {
-        self->m_seat = static_cast<wl_seat*>(
-            wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
+        self->m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface,
+                                                              std::min<std::uint32_t>(version, 5)));
         static const wl_seat_listener seatListener = {&WaylandConnection::onSeatCapabilities,
                                                       &WaylandConnection::onSeatName};
         wl_seat_add_listener(self->m_seat, &seatListener, self);
@@ -107,8 +107,8 @@ WaylandConnection::WaylandConnection(QObject* parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &WaylandConnection::readEvents);
     // Requests made anywhere in a turn of the loop leave together before it sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                                 [this] { flush(); });
+        m_aboutToBlock =
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { flush(); });
     }
 }
 

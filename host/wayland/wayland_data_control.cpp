@@ -5,8 +5,8 @@
 #include "wlr-data-control-unstable-v1-client.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -23,8 +23,8 @@ namespace {
 
 const QString kPasswordManagerHint = u"x-kde-passwordManagerHint"_s;
 // Text formats, most precise first; X11 programs under XWayland ask for the older names.
-const QStringList kTextFormats{u"text/plain;charset=utf-8"_s, u"UTF8_STRING"_s,
-                               u"text/plain"_s, u"TEXT"_s, u"STRING"_s};
+const QStringList kTextFormats{u"text/plain;charset=utf-8"_s, u"UTF8_STRING"_s, u"text/plain"_s,
+                               u"TEXT"_s, u"STRING"_s};
 
 // Writes one answer into the pipe a reader handed us, a piece whenever it has room, so a
 // slow or stuck reader never blocks the event loop.
@@ -45,8 +45,8 @@ private:
     void writeSome()
     {
         while (m_offset < m_bytes.size()) {
-            const ssize_t written = ::write(m_fd, m_bytes.constData() + m_offset,
-                                            size_t(m_bytes.size() - m_offset));
+            const ssize_t written =
+                ::write(m_fd, m_bytes.constData() + m_offset, size_t(m_bytes.size() - m_offset));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written < 0 && errno == EAGAIN)
@@ -83,8 +83,7 @@ namespace {
 
 const zwlr_data_control_offer_v1_listener kOfferListener = {
     [](void* data, zwlr_data_control_offer_v1*, const char* mimeType) {
-        static_cast<WaylandDataControl::Offer*>(data)->formats.append(
-            QString::fromUtf8(mimeType));
+        static_cast<WaylandDataControl::Offer*>(data)->formats.append(QString::fromUtf8(mimeType));
     },
 };
 
@@ -122,8 +121,8 @@ WaylandDataControl::WaylandDataControl(WaylandConnection& connection, QObject* p
 {
     if (!connection.dataControl() || !connection.seat())
         return;
-    m_device = zwlr_data_control_manager_v1_get_data_device(connection.dataControl(),
-                                                             connection.seat());
+    m_device =
+        zwlr_data_control_manager_v1_get_data_device(connection.dataControl(), connection.seat());
     static const zwlr_data_control_device_v1_listener deviceListener = {
         &WaylandDataControl::onDataOffer,
         &WaylandDataControl::onSelection,

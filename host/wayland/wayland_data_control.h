@@ -67,8 +67,7 @@ private:
     // The bytes of one format of an offer; none when the owner did not answer in time.
     std::optional<QByteArray> receive(const Offer& offer, const QString& mimeType);
     QString textOf(const Offer* offer);
-    void setFormats(QList<std::pair<QString, QByteArray>> formats,
-                    std::function<void()> onFetched);
+    void setFormats(QList<std::pair<QString, QByteArray>> formats, std::function<void()> onFetched);
     void dropDevice();
 
     WaylandConnection& m_connection;

@@ -56,10 +56,7 @@ struct WaylandToplevelEvents {
         zwlr_foreign_toplevel_handle_v1_add_listener(proxy, &listener, toplevel);
     }
 
-    static void finished(void* data, zwlr_foreign_toplevel_manager_v1*)
-    {
-        Q_UNUSED(data);
-    }
+    static void finished(void* data, zwlr_foreign_toplevel_manager_v1*) { Q_UNUSED(data); }
 };
 
 WaylandFrontWindow::WaylandFrontWindow(WaylandConnection& connection, QString ownAppId,

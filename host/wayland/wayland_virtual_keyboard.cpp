@@ -75,9 +75,9 @@ bool WaylandVirtualKeyboard::createKeyboard()
     const QByteArray& seatKeymap = m_connection.seatKeymap();
     xkb_keymap* keymap = nullptr;
     if (!seatKeymap.isEmpty()) {
-        keymap = xkb_keymap_new_from_buffer(context, seatKeymap.constData(),
-                                            size_t(seatKeymap.size()), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+        keymap =
+            xkb_keymap_new_from_buffer(context, seatKeymap.constData(), size_t(seatKeymap.size()),
+                                       XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (m_keymap)
             xkb_keymap_unref(m_keymap);
         m_keymap = keymap;

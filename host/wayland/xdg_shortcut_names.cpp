@@ -26,9 +26,10 @@ QString triggerFor(const KeyChord& chord)
     if (xkb_keysym_get_name(*keysym, name, sizeof name) <= 0)
         return {};
 
-    static const QList<std::pair<QString, QString>> kOrder{
-        {u"control"_s, u"CTRL"_s}, {u"alt"_s, u"ALT"_s}, {u"shift"_s, u"SHIFT"_s},
-        {u"meta"_s, u"LOGO"_s}};
+    static const QList<std::pair<QString, QString>> kOrder{{u"control"_s, u"CTRL"_s},
+                                                           {u"alt"_s, u"ALT"_s},
+                                                           {u"shift"_s, u"SHIFT"_s},
+                                                           {u"meta"_s, u"LOGO"_s}};
     QStringList parts;
     if (chord.modifiers) {
         for (const auto& [modifier, label] : kOrder) {

@@ -26,9 +26,8 @@ DesktopHost X11Backend::facilities()
     host.clipboardSequence = X11Capabilities::probe().hasXFixes() ? &m_clipboardSequence : nullptr;
     host.hotkeys = &m_hotkeys;
     host.createWindowControl = [](QWidget& window) {
-        return std::make_unique<WidgetWindowControl>(window, [](QWindow* native, bool skip) {
-            x11::setSkipTaskbar(native, skip);
-        });
+        return std::make_unique<WidgetWindowControl>(
+            window, [](QWindow* native, bool skip) { x11::setSkipTaskbar(native, skip); });
     };
     return host;
 }

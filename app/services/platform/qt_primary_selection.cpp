@@ -38,14 +38,14 @@ QFuture<QString> QtPrimarySelection::read()
         wait->promise.addResult(text);
         wait->promise.finish();
     };
-    wait->changed = connect(clipboard, &QClipboard::changed, this,
-                            [clipboard, finish](QClipboard::Mode mode) {
-                                if (mode != QClipboard::Selection)
-                                    return;
-                                const QString text = clipboard->text(QClipboard::Selection);
-                                if (!text.isEmpty())
-                                    finish(text);
-                            });
+    wait->changed =
+        connect(clipboard, &QClipboard::changed, this, [clipboard, finish](QClipboard::Mode mode) {
+            if (mode != QClipboard::Selection)
+                return;
+            const QString text = clipboard->text(QClipboard::Selection);
+            if (!text.isEmpty())
+                finish(text);
+        });
     QTimer::singleShot(kOfferWaitMs, this, [weak = std::weak_ptr<Wait>(wait)] {
         if (const auto live = weak.lock(); live && !live->done) {
             live->done = true;
