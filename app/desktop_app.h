@@ -16,6 +16,7 @@ class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
+class PreferencesPresenter;
 class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -52,11 +53,15 @@ public:
     void showWindow();
     // `Quellor_Text trigger [--transform ID]`: as the palette's or the transform's hotkey.
     void trigger(const QString& transformId);
+    // Opens Settings on the page with this value name (General for one it does not know),
+    // once the event loop runs.
+    void openSettings(const QString& page);
 
     StateContainer& state() { return *m_state; }
     AppController& controller() { return *m_controller; }
     AppActions& actions() { return *m_actions; }
     MainWindow& window() { return *m_window; }
+    PreferencesPresenter& preferences() { return *m_preferences; }
 
 signals:
     void quitRequested(int status);
@@ -78,4 +83,5 @@ private:
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<PreferencesPresenter> m_preferences;
 };

@@ -37,14 +37,7 @@ void complain(const char* text)
     std::fputs(text, stderr);
 }
 
-// How this run of the desktop program began.
-enum class Start {
-    normal,
-    // `trigger` found no running copy: start quietly (tray only) and open the palette.
-    byTrigger,
-};
-
-int runDesktop(int argc, char* argv[], Start start = Start::normal)
+int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 {
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -69,11 +62,13 @@ int runDesktop(int argc, char* argv[], Start start = Start::normal)
         return 1;
     }
 
-    const bool atLogin =
-        QCoreApplication::arguments().contains(kLaunchedAtLoginFlag) || start == Start::byTrigger;
+    // A trigger that found no running copy starts one quietly (tray only) for the palette.
+    const bool atLogin = request.launchedAtLogin || request.trigger;
     SingleInstance instance;
-    if (instance.handOver(!atLogin)) {
-        qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
+    if (instance.handOver({!atLogin, request.settingsPage, request.trigger, request.transformId})) {
+        qInfo().noquote() << (request.settingsPage
+                                  ? "[Quellor Text] Already running; its Settings were opened."
+                                  : "[Quellor Text] Already running; its window was brought up.");
         return 0;
     }
     if (!instance.listen())
@@ -118,37 +113,34 @@ int runDesktop(int argc, char* argv[], Start start = Start::normal)
 
     DesktopApp app(std::move(host));
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &app,
+                     &DesktopApp::openSettings);
     QObject::connect(&instance, &SingleInstance::triggerRequested, &app, &DesktopApp::trigger);
     QObject::connect(&app, &DesktopApp::quitRequested, &application,
                      [](int status) { QCoreApplication::exit(status); });
     app.start();
-    if (start == Start::byTrigger)
+    if (request.settingsPage)
+        app.openSettings(*request.settingsPage);
+    if (request.trigger)
         QTimer::singleShot(0, &app, [&app] { app.trigger(QString()); });
     return QApplication::exec();
 }
 
-// `Quellor_Text trigger [--transform ID]`: hands the request to the running copy. With none
+// `Quellor_Text trigger [--transform ID]` hands the request to the running copy. With none
 // running, the palette's trigger starts one (the user asked to see it), while a transform's
 // does not: applying it to whatever is selected once a fresh copy is up, a second or so
 // later, could paste into a window the user has moved on to.
-int runTrigger(int argc, char* argv[], const QStringList& arguments)
+int runTrigger(int argc, char* argv[], const DesktopRequest& request)
 {
-    QString transformId;
-    if (arguments.size() == 4 && arguments.at(2) == u"--transform" && !arguments.at(3).isEmpty())
-        transformId = arguments.at(3);
-    else if (arguments.size() != 2) {
-        complain("Usage: Quellor_Text trigger [--transform ID]\n");
-        return 2;
-    }
     {
         QCoreApplication application(argc, argv);
         setIdentity();
         SingleInstance instance;
-        if (instance.sendTrigger(transformId))
+        if (instance.handOver({false, std::nullopt, true, request.transformId}))
             return 0;
     }
-    if (transformId.isEmpty())
-        return runDesktop(argc, argv, Start::byTrigger);
+    if (!request.transformId)
+        return runDesktop(argc, argv, request);
     complain("Quellor Text is not running: start it (Quellor_Text), then press the key again.\n");
     return 1;
 }
@@ -162,10 +154,9 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
-        if (arguments.size() >= 2 && arguments.at(1) == u"trigger")
-            return runTrigger(argc, argv, arguments);
-        if (wantsDesktopApp(arguments))
-            return runDesktop(argc, argv);
+        if (const std::optional<DesktopRequest> request = desktopRequest(arguments))
+            return request->trigger ? runTrigger(argc, argv, *request)
+                                    : runDesktop(argc, argv, *request);
     }
     // The command line needs no display, so only a core application is created.
     QCoreApplication application(argc, argv);

@@ -2,6 +2,7 @@
 #include "app/cli/ai_commands.h"
 
 #include "app/cli/cli_io.h"
+#include "app/core/exception_text.h"
 #include "app/core/text/text_lines.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/state_container.h"
@@ -21,19 +22,15 @@ const QList<AiProvider> kProviders{AiProvider::openai,   AiProvider::anthropic, 
                                    AiProvider::grok,     AiProvider::openrouter, AiProvider::ollama,
                                    AiProvider::lmstudio, AiProvider::llamacpp,   AiProvider::other};
 
-// The text of whatever a future failed with.
-QString exceptionText()
+// The text of whatever a future failed with; a listing's failure without its kind.
+QString failureText()
 {
     try {
         throw;
-    } catch (const KeyStoreError& error) {
-        return error.message();
     } catch (const ModelDiscoveryException& error) {
         return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
     } catch (...) {
-        return u"unknown error"_s;
+        return exceptionText(std::current_exception());
     }
 }
 
@@ -91,7 +88,7 @@ int keyCommand(ApiKeyStore& keys, const QString& action, AiProvider provider)
         cli_io::awaitFuture(keys.setKey(provider, key)).waitForFinished();
         return cli_exit::ok;
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
 }
 
@@ -130,7 +127,7 @@ int modelsCommand(StateContainer& state, AiProvider provider, const std::optiona
         }
         return cli_io::writeOrFail(out);
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
 }
 
@@ -140,7 +137,7 @@ int usageCommand(UsageRecorder& recorder, UsagePeriod period)
     try {
         events = cli_io::awaitFuture(recorder.query(usage_period::cutoff(period))).result();
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
     if (events.isEmpty())
         return cli_io::writeOrFail(u"No API usage recorded yet.\n"_s);

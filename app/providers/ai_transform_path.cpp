@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/providers/ai_transform_path.h"
 
+#include "app/core/exception_text.h"
 #include "app/core/text/text_lines.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/model_config_notifier.h"
@@ -71,21 +72,6 @@ private:
 bool isBlank(const std::optional<QString>& text)
 {
     return !text || text::trimmed(*text).isEmpty();
-}
-
-QString exceptionText()
-{
-    try {
-        throw;
-    } catch (const KeyStoreError& error) {
-        return error.message();
-    } catch (const ReferenceFileException& error) {
-        return error.text();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"Unknown error"_s;
-    }
 }
 
 } // namespace
@@ -163,9 +149,12 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                                    agent->sendStream(text, systemPrompt);
                                })
                          .onFailed(stream, [stream] {
-                             stream->fail(TransformError::failure(exceptionText()));
+                             stream->fail(
+                                 TransformError::failure(exceptionText(std::current_exception())));
                          });
                  })
-            .onFailed(stream, [stream] { stream->fail(TransformError::failure(exceptionText())); });
+            .onFailed(stream, [stream] {
+                stream->fail(TransformError::failure(exceptionText(std::current_exception())));
+            });
     });
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/cli/cli_commands.h"
 #include "app_version.h"
 #include "tests/support/run_process.h"
 
@@ -20,6 +21,7 @@ private slots:
     void commands_data();
     void commands();
     void listsAsJson();
+    void helpAndChecksFollowTheTable();
     void transformsLargeInputByteExact();
     void readsARegularFile_data();
     void readsARegularFile();
@@ -110,12 +112,35 @@ void TestCommandLine::commands_data()
         << QByteArray();
     QTest::newRow("unknown option") << QStringList{u"list"_s, u"--bogus"_s} << QByteArray() << 2
                                     << QByteArray() << QByteArray("unrecognized option '--bogus'");
+    QTest::newRow("a switch given a value")
+        << QStringList{u"list"_s, u"--json=yes"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--json' takes no value");
+    QTest::newRow("an option without its value")
+        << QStringList{u"history"_s, u"--limit"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--limit' requires a value");
+    QTest::newRow("an option shared by two commands names both")
+        << QStringList{u"usage"_s, u"--base-url=http://x"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--base-url' only applies to transform and models");
+    QTest::newRow("a key action that does not exist")
+        << QStringList{u"key"_s, u"show"_s, u"openai"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("use 'key set PROVIDER'");
+    QTest::newRow("list takes no operands") << QStringList{u"list"_s, u"all"_s} << QByteArray() << 2
+                                            << QByteArray() << QByteArray("list takes no operands");
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2
                                      << QByteArray() << QByteArray("unknown command");
     QTest::newRow("the desktop program without a display says so")
         << QStringList() << QByteArray() << 1 << QByteArray() << QByteArray("no X11 display");
     QTest::newRow("a login start without a display says so too")
         << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("no X11 display");
+    QTest::newRow("settings on a page it does not have")
+        << QStringList{u"settings"_s, u"colours"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("use 'settings [general|ai|transforms|hotkeys|usage]'");
+    QTest::newRow("settings with an option of another command")
+        << QStringList{u"settings"_s, u"--json"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--json' only applies to list");
+    QTest::newRow("settings is the desktop program's, so it needs a display")
+        << QStringList{u"settings"_s, u"hotkeys"_s} << QByteArray() << 1 << QByteArray()
         << QByteArray("no X11 display");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
@@ -161,6 +186,33 @@ void TestCommandLine::listsAsJson()
     const Result help = run({u"--help"_s});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.startsWith("Usage: Quellor_Text"));
+}
+
+void TestCommandLine::helpAndChecksFollowTheTable()
+{
+    const Result help = run({u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    for (const CliCommand& command : cliCommands()) {
+        // A synopsis too long for its column stands on a line of its own.
+        const QByteArray lead = "\n  " + command.synopsis().toUtf8();
+        QVERIFY2(help.out.contains(QByteArray(lead + ' ')) ||
+                     help.out.contains(QByteArray(lead + '\n')),
+                 qPrintable(command.name));
+        for (const CliOption& option : command.options) {
+            const QByteArray line = "      " + option.name.toUtf8();
+            QVERIFY2(help.out.contains(line), qPrintable(option.name));
+        }
+        // One operand too many is a usage error for every command.
+        QStringList arguments{command.name};
+        for (const CliOperand& operand : command.operands)
+            arguments.append(operand.choices.value(0, u"openai"_s));
+        arguments.append(u"extra"_s);
+        const Result extra = run(arguments);
+        QCOMPARE(extra.exitCode, 2);
+        QVERIFY2(extra.err.contains("Try 'Quellor_Text --help'"), extra.err.constData());
+    }
+    for (const QByteArray& line : help.out.split('\n'))
+        QVERIFY2(line.size() <= 79, line.constData());
 }
 
 void TestCommandLine::transformsLargeInputByteExact()

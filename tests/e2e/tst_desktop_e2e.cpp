@@ -377,7 +377,7 @@ void TestDesktopE2e::aChordHeldByAnotherProgramIsLoggedAndTheRestWorks()
 {
     if (untrustedDisplay())
         QSKIP("needs a display where capture works");
-    // Another program (here another copy with its own folders) holds Ctrl+Shift+Comma.
+    // Another program (here another copy with its own folders) holds Ctrl+Shift+,.
     AppInstance other(m_dir->filePath(u"other"_s));
     other.writeSettings([](PreferencesStore&) {});
     QVERIFY(other.start());
@@ -386,7 +386,7 @@ void TestDesktopE2e::aChordHeldByAnotherProgramIsLoggedAndTheRestWorks()
                   std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
     });
     QVERIFY(m_app->start());
-    QVERIFY(m_app->log().contains(u"Failed to register hotkey Ctrl+Shift+Comma"_s));
+    QVERIFY(m_app->log().contains(u"Failed to register hotkey Ctrl+Shift+,"_s));
     QVERIFY(m_app->log().contains(u"Hotkeys set up: none; 1 of 1 transform hotkeys."_s));
     m_editor->focusAndSelectAll();
     press(u"ctrl+alt+u"_s);

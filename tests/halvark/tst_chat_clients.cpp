@@ -357,7 +357,7 @@ void TestChatClients::rejectedKeysCarryStatusAndMessageButNoKey()
         awaitFuture(client->listModels());
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
-        QCOMPARE(error.text(), expected);
+        QCOMPARE(error.message(), expected);
     }
 }
 
@@ -594,7 +594,7 @@ void TestChatClients::listsModelsWithKinds()
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
         QCOMPARE(
-            error.text(),
+            error.message(),
             u"The model listing is not valid JSON: the server answered with an HTML page instead of JSON"_s);
     }
 }

@@ -120,14 +120,22 @@ void TestPricing::loadsTheBuiltInCatalogue()
     PricingCatalogSource source(catalog, dir.filePath(u"cache.json"_s),
                                 u"http://127.0.0.1:9/none"_s);
     source.loadBundled();
-    // Every default model of the cloud catalogue is priced, but the one the feed lacks.
-    for (const AiProvider p : {AiProvider::openai, AiProvider::anthropic, AiProvider::gemini}) {
-        for (const ModelTier tier : model_tier::all()) {
-            const QString id = ModelCatalog::defaultModel(p, tier, ModelTierGroup::textVision)->id;
-            QVERIFY2(catalog.isCostTracked(p, id), qPrintable(id));
+    // Every model the catalogue offers has a price of its own, so no default run is
+    // recorded at $0 and counted as untracked.
+    int models = 0;
+    for (const AiProvider p : ai_provider::all()) {
+        for (const CatalogModel& model : ModelCatalog::modelsFor(p, ModelTierGroup::textVision)) {
+            QVERIFY2(catalog.rateFor(p, model.id), qPrintable(model.id));
+            ++models;
+        }
+        for (const CatalogModel& model : ModelCatalog::modelsFor(p, ModelTierGroup::image)) {
+            QVERIFY2(catalog.imageRateFor(p, model.id), qPrintable(model.id));
+            ++models;
         }
     }
+    QCOMPARE(models, 15);
     QCOMPARE(catalog.rateFor(AiProvider::anthropic, u"claude-opus-4-8"_s), (ModelRate{5, 25}));
+    QCOMPARE(catalog.rateFor(AiProvider::grok, u"grok-4.5"_s), (ModelRate{2, 6}));
 }
 
 void TestPricing::ignoresABadCache()

@@ -3,6 +3,7 @@
 
 #include "app/core/records/key_chord.h"
 #include "app/core/records/transform_hotkey.h"
+#include "app/services/platform/chord_label.h"
 #include "app/services/platform/global_hotkey_facility.h"
 
 #include <QFuture>
@@ -41,6 +42,9 @@ public:
     // Replaces every transform chord; a chord that cannot be grabbed is logged and skipped.
     QFuture<void> registerTransformHotkeys(const QList<TransformHotkey>& hotkeys);
     QFuture<void> unregisterTransformHotkeys();
+    // After every earlier operation: whether the chord could be registered, failing with a
+    // HotkeyRegistrationError as the registration would (another program holds it).
+    QFuture<void> probe(const KeyChord& chord);
     QFuture<void> dispose();
 
     const std::optional<KeyChord>& registeredHotkey() const { return m_registeredHotkey; }
@@ -66,9 +70,6 @@ private:
     QFuture<void> m_pending;
 };
 
-// Whether two chords are the same keys: modifiers as sets, keys by their physical key when
-// one is known.
+// Whether two chords are the same keys: modifiers as sets (without "fn", which Linux never
+// sees), keys by their physical key when one is known.
 bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b);
-
-// "Ctrl+Shift+Comma": for log lines and labels.
-QString describeChord(const KeyChord& chord);
