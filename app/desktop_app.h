@@ -31,11 +31,11 @@ struct DesktopHost {
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr;
-    ClipboardAccess* clipboard = nullptr;
-    PrimarySelection* primarySelection = nullptr;
     GlobalHotkeyFacility* hotkeys = nullptr;
     // Empty: a plain WidgetWindowControl.
     WindowControlFactory createWindowControl;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing

@@ -17,10 +17,10 @@ class SingleInstance : public QObject {
 public:
     // What a later start asks of the running copy.
     struct Request {
-        bool show = true;                    // bring up the window (not for a login start)
-        std::optional<QString> settingsPage; // open Settings on this page
-        bool trigger = false;                // act as the hotkey: the palette, or...
-        std::optional<QString> transformId;  // ...this transform's hotkey
+        bool show = true;                     // bring up the window (not for a login start)
+        std::optional<QString> settingsPage;  // open Settings on this page
+        bool trigger = false;                 // act as the hotkey: the palette, or...
+        std::optional<QString> transformId{}; // ...this transform's hotkey
     };
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);

@@ -93,15 +93,26 @@ QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
                           std::move(onPressed));
 }
 
+QFuture<void> PortalGlobalShortcuts::probeHotkey(const KeyChord&)
+{
+    if (!m_available)
+        return unavailable();
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> PortalGlobalShortcuts::unavailable() const
+{
+    return QtFuture::makeExceptionalFuture(std::make_exception_ptr(HotkeyRegistrationError(
+        u"this desktop lets programs bind no global shortcuts; bind `Quellor_Text trigger` "
+        "(or `Quellor_Text trigger --transform ID`) to a key in its keyboard settings"_s)));
+}
+
 QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
                                                     const HotkeyPurpose& purpose,
                                                     std::function<void()> onPressed)
 {
-    if (!m_available) {
-        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(HotkeyRegistrationError(
-            u"this desktop lets programs bind no global shortcuts; bind `Quellor_Text trigger` "
-            "(or `Quellor_Text trigger --transform ID`) to a key in its keyboard settings"_s)));
-    }
+    if (!m_available)
+        return unavailable();
     m_shortcuts.removeIf(
         [&purpose](const Shortcut& shortcut) { return shortcut.purpose.id == purpose.id; });
     m_shortcuts.append({chord, purpose, std::move(onPressed)});

@@ -36,6 +36,8 @@ public:
     QFuture<void> registerHotkey(const KeyChord& chord, const HotkeyPurpose& purpose,
                                  std::function<void()> onPressed) override;
     QFuture<void> unregisterHotkey(const KeyChord& chord) override;
+    // The desktop assigns the triggers, so any chord counts as free where the portal runs.
+    QFuture<void> probeHotkey(const KeyChord& chord) override;
 
     // What the desktop bound at the last answer: id to its trigger in words.
     const QMap<QString, QString>& boundTriggers() const { return m_boundTriggers; }
@@ -57,6 +59,7 @@ private:
     };
 
     void probe();
+    QFuture<void> unavailable() const;
     void scheduleBind();
     void bindNow();
     void createSessionAndBind();

@@ -17,9 +17,9 @@ struct DesktopFacilities {
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr; // null: no clipboard counter
-    ClipboardAccess* clipboard = nullptr;           // null: Qt's clipboard
-    PrimarySelection* primarySelection = nullptr;   // null: capture with a copy chord
     GlobalHotkeyFacility* hotkeys = nullptr;
     WindowControl* window = nullptr;
     ScreenQuery* screens = nullptr;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };
