@@ -132,6 +132,9 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 // later, could paste into a window the user has moved on to.
 int runTrigger(int argc, char* argv[], const DesktopRequest& request)
 {
+    // Outside a desktop session nothing runs to be asked; the desktop path says so.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return runDesktop(argc, argv, request);
     {
         QCoreApplication application(argc, argv);
         setIdentity();
