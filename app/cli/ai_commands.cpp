@@ -8,6 +8,7 @@
 #include "app/providers/state_container.h"
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/remote_endpoints.h"
 #include "halvark_core/api_keys/api_key_store.h"
 #include "halvark_core/usage/usage_recorder.h"
 
@@ -58,7 +59,10 @@ void applyRunOverrides(ModelConfigNotifier& config, const RunOverrides& override
         for (ModelTier tier : model_tier::all())
             value = value.withModel(tier, *overrides.model);
     }
-    if (overrides.baseUrl)
+    // A provider whose server is fixed takes the address the way its environment variable
+    // would give it; the others keep theirs in the configuration.
+    if (overrides.baseUrl &&
+        !remote_endpoints::replaceForThisProcess(value.activeProvider, *overrides.baseUrl))
         value = value.withBaseUrl(*overrides.baseUrl);
     config.replaceForSession(value);
 }
@@ -106,6 +110,8 @@ int modelsCommand(StateContainer& state, AiProvider provider, const std::optiona
             key = cli_io::awaitFuture(read).result();
         }
         // The server the settings keep for this provider, unless one is given.
+        if (baseUrl)
+            remote_endpoints::replaceForThisProcess(provider, *baseUrl);
         const std::optional<QString> server =
             baseUrl ? baseUrl
                     : state.modelConfigProvider().value().withProvider(provider).effectiveBaseUrl();
@@ -151,7 +157,7 @@ int usageCommand(UsageRecorder& recorder, UsagePeriod period)
         for (const UsageBucket& bucket : buckets)
             out += u"  "_s + bucket.key + u'\t' + formatBucket(bucket) + u'\n';
     };
-    section(u"By Model"_s, summary.byModel);
     section(u"By Task"_s, summary.byTask);
+    section(u"By Model"_s, summary.byModel);
     return cli_io::writeOrFail(out);
 }

@@ -92,7 +92,9 @@ int runUsage(CliSession& session)
     return usageCommand(session.state().usageRecorderProvider(), period);
 }
 
-const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s, u"the provider's server"_s};
+const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s,
+                         u"the provider's server for this run only (for OpenAI, Anthropic, "
+                         u"Gemini and xAI too: a proxy or a compatible server)"_s};
 
 QStringList settingsPages()
 {

@@ -54,6 +54,13 @@ public:
             m_stream->finish();
     }
 
+    // The text so far stays the stream's last value, shown beside the error.
+    void fail(const QString& message)
+    {
+        deliver();
+        m_stream->fail(TransformError::failure(message));
+    }
+
 private:
     void deliver()
     {
@@ -135,11 +142,8 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                                                     &GrowingAnswer::append);
                                    QObject::connect(agent, &AiAgent::finished, answer,
                                                     &GrowingAnswer::finish);
-                                   QObject::connect(agent, &AiAgent::failed, stream,
-                                                    [stream](const QString& message) {
-                                                        stream->fail(
-                                                            TransformError::failure(message));
-                                                    });
+                                   QObject::connect(agent, &AiAgent::failed, answer,
+                                                    &GrowingAnswer::fail);
                                    // Nobody listens any more: the agent reads on and records usage.
                                    QObject::connect(stream, &TransformResultStream::cancelled,
                                                     agent, [agent, answer, stream] {

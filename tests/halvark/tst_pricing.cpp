@@ -27,6 +27,7 @@ private slots:
     void refreshesWithTheEntityTag();
     void keepsPricesWhenTheFeedFails();
     void stalenessAndSingleFlight();
+    void aTricklingFeedEndsAtTheDeadline();
 
 private:
     static QString write(const QString& path, const QByteArray& content);
@@ -272,6 +273,36 @@ void TestPricing::stalenessAndSingleFlight()
     QVERIFY(!source.isStale());
     now = now.addMSecs(1);
     QVERIFY(source.isStale());
+}
+
+void TestPricing::aTricklingFeedEndsAtTheDeadline()
+{
+    // Never silent for long, never done: one piece every 50 ms for five seconds.
+    LoopbackHttpServer server;
+    server.route("GET", "/api.json", [](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response{200, {}, {"{"}};
+        for (int i = 0; i < 100; ++i)
+            response.pieces.append(" ");
+        response.pieces.append("}");
+        response.pauseMs = 50;
+        response.chunked = true;
+        return response;
+    });
+    QTemporaryDir dir;
+    PricingCatalog catalog;
+    PricingCatalogSource source(catalog, dir.filePath(u"c.json"_s),
+                                server.baseUrl() + u"/api.json"_s);
+    source.setTimeout(std::chrono::milliseconds(400));
+    QTest::ignoreMessage(QtInfoMsg, "[pricing] refresh failed: no complete answer within 0.4 s");
+    QFuture<void> refresh = source.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(refresh.isFinished(), 4000);
+    QVERIFY(source.isStale());
+    // The refresh no longer counts as running: the next one asks again.
+    QTest::ignoreMessage(QtInfoMsg, "[pricing] refresh failed: no complete answer within 0.4 s");
+    QFuture<void> again = source.refresh();
+    QVERIFY(!again.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 4000);
+    QCOMPARE(server.requests().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPricing)

@@ -85,8 +85,9 @@ void TestCustomPresets::readsPresetJson()
     }
     QCOMPARE(preset->tier, tier);
     QCOMPARE(preset->referenceFile.has_value(), hasFile);
-    QCOMPARE(CustomPreset::fromJson(preset->toJson()), preset);
-    QCOMPARE(preset->toJson().contains(u"referenceFile"), hasFile);
+    QCOMPARE(CustomPreset::fromJson(QJsonDocument::fromJson(preset->toJson().toUtf8()).object()),
+             preset);
+    QCOMPARE(preset->toJson().contains(u"\"referenceFile\""), hasFile);
 }
 
 void TestCustomPresets::buildsTransforms()

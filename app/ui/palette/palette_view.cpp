@@ -329,14 +329,18 @@ void PaletteView::renderPreview()
     m_preview->setFixedHeight(int(m_controller.shownPreviewHeight(height())));
     const auto& error = m_controller.errorText();
     restyle(m_preview, error ? u"warningPanel"_s : u"card"_s);
+    // A failed run keeps whatever text arrived before its error in view.
+    const QString partial = error ? m_controller.previewText().value_or(QString()) : QString();
     m_previewError->setVisible(error.has_value());
     m_previewTitle->setVisible(!error);
-    m_previewBody->setVisible(!error);
+    m_previewBody->setVisible(!error || !partial.isEmpty());
     m_footer->setVisible(!error);
     if (error) {
         m_previewError->setText(u"⚠ "_s + *error);
         m_previewStatus->clear();
         m_chainButton->hide();
+        if (m_previewBody->toPlainText() != partial)
+            m_previewBody->setPlainText(partial);
         return;
     }
     QStringList status;
