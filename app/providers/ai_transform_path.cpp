@@ -156,7 +156,7 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                          .onFailed(stream,
                                    [stream](const ReferenceFileException& error) {
                                        // The custom transform's file: mended in its editor.
-                                       stream->fail(TransformError::failure(error.text())
+                                       stream->fail(TransformError::failure(error.message())
                                                         .mendedIn(PreferencesCategory::transforms));
                                    })
                          .onFailed(stream, [stream] {

@@ -13,6 +13,9 @@ constexpr std::pair<CaptureAccess::Gap, QStringView> kNames[] = {
     {CaptureAccess::Gap::waylandSession, u"wayland_session"},
     {CaptureAccess::Gap::noXFixes, u"no_xfixes"},
     {CaptureAccess::Gap::noActiveWindowHint, u"no_active_window_hint"},
+    {CaptureAccess::Gap::noGlobalShortcuts, u"no_global_shortcuts"},
+    {CaptureAccess::Gap::noPrimarySelection, u"no_primary_selection"},
+    {CaptureAccess::Gap::noPasteKeys, u"no_paste_keys"},
 };
 
 } // namespace

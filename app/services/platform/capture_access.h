@@ -16,9 +16,12 @@ struct CaptureAccess {
         waylandSession,     // XWayland: only X11 windows take part
         noXFixes,           // clipboard changes are polled instead of announced
         noActiveWindowHint, // no _NET_ACTIVE_WINDOW: paste goes to the focused window
+        noGlobalShortcuts,  // Wayland: no portal for the hotkey; the trigger command instead
+        noPrimarySelection, // Wayland: the highlighted text cannot be read
+        noPasteKeys,        // Wayland: no way to send Ctrl+V; results stay on the clipboard
     };
 
-    QString backend; // "X11"
+    QString backend; // "X11", "Wayland"
     QList<Gap> gaps;
 
     static bool blocks(Gap gap);

@@ -26,6 +26,17 @@ QString gapAdvice(CaptureAccess::Gap gap)
                u"results are pasted into whichever window has the focus. Run a window manager "
                u"that supports it (most desktops do) to always return to the window the text "
                u"came from."_s;
+    case CaptureAccess::Gap::noGlobalShortcuts:
+        return u"This desktop offers programs no global shortcuts, so Quellor Text cannot set "
+               u"up its hotkey itself. In the desktop's keyboard settings, bind a shortcut to "
+               u"the command \u201cquellor-text trigger\u201d: it does what the hotkey does."_s;
+    case CaptureAccess::Gap::noPrimarySelection:
+        return u"This desktop does not let Quellor Text read the text you highlight, so the "
+               u"palette opens without it. Type or paste the text into the full window "
+               u"instead."_s;
+    case CaptureAccess::Gap::noPasteKeys:
+        return u"This desktop offers no way to press Ctrl+V for Quellor Text, so results stay "
+               u"on the clipboard: press Ctrl+V yourself after accepting one."_s;
     }
     return {};
 }
