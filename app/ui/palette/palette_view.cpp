@@ -225,7 +225,8 @@ bool PaletteView::eventFilter(QObject* watched, QEvent* event)
             window->startSystemMove();
         return true;
     }
-    if (watched == m_resizeHandle) {
+    if (watched == m_resizeHandle &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStartY = mouse->globalPosition().y();
