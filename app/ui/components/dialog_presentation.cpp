@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/components/dialog_presentation.h"
 
+#include "app/ui/components/dialog_trace.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -142,9 +144,10 @@ QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsid
         }
         layer = new DialogLayer(window, dialog, outsideClick, std::move(fit));
     }
-    auto end = [promise, rested, layer](int code) {
+    auto end = [promise, rested, layer, name = dialog->objectName()](int code) {
         if (promise->future().isFinished())
             return;
+        dialog_trace::step(u"closed "_s + name);
         for (const QPointer<QWidget>& widget : rested) {
             if (widget)
                 widget->setEnabled(true);
@@ -174,6 +177,7 @@ QFuture<int> presentDialog(QWidget* window, QDialog* dialog, OutsideClick outsid
     }
     dialog->show();
     focusInside(dialog);
+    dialog_trace::step(u"shown "_s + dialog->objectName());
     return future;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/providers/system_status_notifiers.h"
 #include "app/services/platform/accessibility_service.h"
+#include "app/ui/components/dialog_trace.h"
 #include "app/ui/components/spinner.h"
 #include "halvark_theme/theme_icons.h"
 
@@ -153,4 +154,8 @@ void AccessibilityPermissionCard::render()
     if (!m_content.body.isEmpty())
         description.prepend(m_content.body);
     setAccessibleDescription(description.join(u' '));
+    if (dialog_trace::enabled())
+        dialog_trace::step(
+            u"permission card "_s + m_content.title +
+            (m_content.findings.isEmpty() ? QString() : u": "_s + m_content.findings.join(u' ')));
 }

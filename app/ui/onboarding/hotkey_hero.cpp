@@ -4,6 +4,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/services/platform/chord_label.h"
 #include "app/services/platform/hotkey_service.h"
+#include "app/ui/components/dialog_trace.h"
 #include "app/ui/components/key_caps_view.h"
 
 #include <QHBoxLayout>
@@ -48,4 +49,5 @@ void HotkeyHero::render()
 {
     const std::optional<KeyChord>& stored = m_settings.value().hotkey;
     m_caps->setCaps(chord_label::keyCaps(stored ? *stored : HotkeyService::defaultHotKey()));
+    dialog_trace::step(u"hotkey caps "_s + m_caps->caps().join(u" | "_s));
 }
