@@ -5,6 +5,7 @@
 #include "halvark_updates/update_service.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 UpdateScheduler::UpdateScheduler(UpdateService& service, UpdatePreferences& preferences,
                                  Clock clock, QObject* parent)
@@ -77,16 +78,20 @@ QFuture<void> UpdateScheduler::runCheck()
     // A tick or a setting change during a check joins it instead of asking twice.
     if (m_running && !m_running->isFinished())
         return *m_running;
-    QFuture<void> done = m_service.checkForUpdate().then(this, [this](const UpdateStatus& status) {
-        if (std::holds_alternative<UpdateCheckFailed>(status))
+    // Not a context-bound continuation: the answer may arrive (or the check be dropped)
+    // after this scheduler is gone, when a bound one would be invoked on a dead context.
+    // The service answers on this thread, so the guard is all it takes.
+    QPointer<UpdateScheduler> self(this);
+    QFuture<void> done = m_service.checkForUpdate().then([self](const UpdateStatus& status) {
+        if (!self || std::holds_alternative<UpdateCheckFailed>(status))
             return;
-        m_preferences.setLastCheckAt(now());
+        self->m_preferences.setLastCheckAt(self->now());
         // Switched off while the answer was on its way: announce nothing.
-        if (!gatesOpen())
+        if (!self->gatesOpen())
             return;
         if (const auto* available = std::get_if<UpdateAvailable>(&status)) {
-            if (isVersionAfter(available->release.version, m_preferences.skippedVersion()))
-                setAvailable(available->release);
+            if (isVersionAfter(available->release.version, self->m_preferences.skippedVersion()))
+                self->setAvailable(available->release);
         }
     });
     m_running = done;

@@ -40,7 +40,12 @@ UpdateService::UpdateService(UpdateConfig config, Limits limits, QObject* parent
 {
 }
 
-UpdateService::~UpdateService() = default;
+UpdateService::~UpdateService()
+{
+    // Checks still running end here, while this object is still whole for the callers
+    // that continue on it: the replies go, and with them the promises they held.
+    delete m_network;
+}
 
 QNetworkAccessManager& UpdateService::network()
 {

@@ -780,6 +780,9 @@ void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
     QVERIFY(waitUntil([&] { return m_app->onboardingRecorded(); }));
     // Then, once, the offer to start at login; Escape leaves it for another day.
     QVERIFY(logShows(*m_app, u"dialog: shown launchAtLoginPrompt"_s));
+    // The prompt brings the window to the front again; a key sent before the window
+    // manager has done so does not reach it.
+    QTest::qWait(500);
     press(u"Escape"_s);
     QVERIFY(logShows(*m_app, u"dialog: closed launchAtLoginPrompt"_s));
     m_app->stop();

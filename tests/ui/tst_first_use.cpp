@@ -199,6 +199,11 @@ void TestFirstUse::stopApp()
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
     }
+    // The channels outlive this copy of the program (the next start uses them too): the
+    // calls it still has queued on them are answered while the services that asked are
+    // alive.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -96,6 +96,7 @@ private slots:
     void aCheckIsDueOnlyAfterADay();
     void announcesNewerReleasesUntilDismissedOrSkipped();
     void failedChecksAreSilentAndStayDue();
+    void aCheckStillRunningWhenTheProgramEndsIsDropped();
     void theSettingSwitchesChecksOffAndOn();
     void otherChannelsNeverCheck();
 };
@@ -525,6 +526,35 @@ void TestUpdates::theSettingSwitchesChecksOffAndOn()
     f.now += 25 * kHour;
     QTest::qWait(50);
     QCOMPARE(f.requests(), 2);
+}
+
+void TestUpdates::aCheckStillRunningWhenTheProgramEndsIsDropped()
+{
+    // The program ends while the releases site is still answering: the scheduler goes
+    // first, then the service with the request. Nothing may run on what is gone.
+    SchedulerFixture f;
+    f.server.route("GET", kManifestPath.toByteArray(), [](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response = json(R"({"version":)");
+        response.chunked = true;
+        response.stallAfterPieces = true;
+        return response;
+    });
+    f.scheduler->start();
+    const QFuture<void> background = f.scheduler->runCheck();
+    // An on-demand check continuing on the service, as the check dialog does.
+    bool continued = false;
+    const QFuture<void> onDemand = f.service->checkForUpdate().then(
+        f.service.get(), [&continued](const UpdateStatus&) { continued = true; });
+    QTRY_COMPARE(f.requests(), 2);
+    QVERIFY(!background.isFinished() && !onDemand.isFinished());
+
+    f.scheduler.reset();
+    f.service.reset();
+    QVERIFY(background.isFinished() && background.isCanceled());
+    QVERIFY(onDemand.isFinished() && onDemand.isCanceled());
+    QCoreApplication::processEvents();
+    QVERIFY(!continued);
+    QCOMPARE(f.lastCheck(), std::nullopt);
 }
 
 void TestUpdates::otherChannelsNeverCheck()
