@@ -550,6 +550,9 @@ QFuture<void> AppController::showWindowWhenReady()
 
 QFuture<void> AppController::maybePromptLaunchAtLogin()
 {
+    // The welcome may close because the program is ending: ask nothing more then.
+    if (m_disposed)
+        return QtFuture::makeReadyFuture();
     StartupService& startup = m_state.startupServiceProvider();
     return startup.isSupported()
         .then(this,

@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,6 +47,14 @@ DesktopApp::~DesktopApp()
 {
     if (m_controller)
         m_controller->dispose();
+    // Dialogs still open over the window close now, as Escape would, while the actions and
+    // the controller waiting on them are alive; the window itself goes last.
+    if (m_window) {
+        for (QDialog* dialog : m_window->findChildren<QDialog*>()) {
+            if (!dialog->isHidden())
+                dialog->reject();
+        }
+    }
     // Its window is a child of the main window, which goes after it.
     m_preferences.reset();
 }

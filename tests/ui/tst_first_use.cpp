@@ -204,6 +204,8 @@ void TestFirstUse::stopApp()
     // alive.
     for (int round = 0; round < 4; ++round)
         QCoreApplication::processEvents();
+    // Its hotkeys are given back to the facility, which also outlives it, before it goes.
+    awaitFuture(m_app->controller().dispose());
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -40,6 +40,14 @@ public:
         place();
     }
 
+    ~DialogLayer() override
+    {
+        // Taken down with the window while still open: the dialog closes as Escape would,
+        // while it and this layer are whole, so that those waiting on it read it safely.
+        if (m_dialog && !m_dialog->isHidden())
+            m_dialog->reject();
+    }
+
     void place()
     {
         QWidget* window = parentWidget();
