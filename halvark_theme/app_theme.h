@@ -24,6 +24,12 @@ struct AppTheme {
     static AppTheme buildTheme(Brightness brightness, const ThemeSettings& settings = {},
                                const QString& fontFamily = QString());
 
+    // The theme the application shows now, as the theme controller last applied it (the
+    // light theme before that). Widgets that paint by hand read their colours here at paint
+    // time, as styled widgets read the application's palette.
+    static const AppTheme& current();
+    static void makeCurrent(const AppTheme& theme);
+
     Brightness brightness() const { return scheme.brightness; }
     QPalette palette() const;
     // The application's default font: body medium in the theme's family.

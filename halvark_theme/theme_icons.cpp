@@ -5,8 +5,6 @@
 #include "halvark_theme/theme_palette.h"
 #include "halvark_theme/tinted_svg_icon_engine.h"
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,6 +55,12 @@ constexpr IconFile kIcons[] = {
     {IconName::undo, u"undo", u"edit-undo"},
     {IconName::redo, u"redo", u"edit-redo"},
     {IconName::back, u"arrow_back", u"go-previous"},
+    {IconName::aiSparkle, u"stars_2-fill", u""},
+    {IconName::pinFilled, u"keep-fill", u""},
+    {IconName::link, u"link", u""},
+    {IconName::bolt, u"bolt", u""},
+    {IconName::signalBars, u"signal_cellular_alt", u""},
+    {IconName::dropDown, u"arrow_drop_down", u""},
 };
 
 const IconFile& entry(IconName name)
@@ -69,34 +73,32 @@ const IconFile& entry(IconName name)
     return kIcons[0];
 }
 
-constexpr std::size_t kRoleCount = std::size_t(IconRole::success) + 1;
-
-struct IconColors {
-    std::array<QColor, kRoleCount> byRole;
-    QColor disabled;
-
-    static IconColors of(const AppTheme& theme)
-    {
-        const ColorScheme& s = theme.scheme;
-        IconColors colors;
-        colors.byRole[std::size_t(IconRole::onSurface)] = s.onSurface;
-        colors.byRole[std::size_t(IconRole::onSurfaceVariant)] = s.onSurfaceVariant;
-        colors.byRole[std::size_t(IconRole::primary)] = s.primary;
-        colors.byRole[std::size_t(IconRole::onPrimary)] = s.onPrimary;
-        colors.byRole[std::size_t(IconRole::onSecondaryContainer)] = s.onSecondaryContainer;
-        colors.byRole[std::size_t(IconRole::error)] = s.error;
-        colors.byRole[std::size_t(IconRole::warning)] = theme.appColors.warning;
-        colors.byRole[std::size_t(IconRole::success)] = theme.appColors.success;
-        colors.disabled = withAlpha(s.onSurface, 0.38);
-        return colors;
-    }
-};
-
-// The colours of the theme the application shows, as the theme controller applied it.
-IconColors& currentColors()
+QColor roleColor(const AppTheme& theme, IconRole role)
 {
-    static IconColors colors = IconColors::of(AppTheme::buildTheme(Brightness::light));
-    return colors;
+    const ColorScheme& s = theme.scheme;
+    switch (role) {
+    case IconRole::onSurface:
+        return s.onSurface;
+    case IconRole::onSurfaceVariant:
+        return s.onSurfaceVariant;
+    case IconRole::primary:
+        return s.primary;
+    case IconRole::onPrimary:
+        return s.onPrimary;
+    case IconRole::onSecondaryContainer:
+        return s.onSecondaryContainer;
+    case IconRole::tertiary:
+        return s.tertiary;
+    case IconRole::error:
+        return s.error;
+    case IconRole::onErrorContainer:
+        return s.onErrorContainer;
+    case IconRole::warning:
+        return theme.appColors.warning;
+    case IconRole::success:
+        return theme.appColors.success;
+    }
+    return s.onSurfaceVariant;
 }
 
 bool preferBundled()
@@ -122,8 +124,9 @@ QString freedesktopName(IconName name)
 QIcon bundledIcon(IconName name, IconRole role)
 {
     return QIcon(new TintedSvgIconEngine(resourcePath(name), [role](QIcon::Mode mode) {
-        const IconColors& colors = currentColors();
-        return mode == QIcon::Disabled ? colors.disabled : colors.byRole[std::size_t(role)];
+        const AppTheme& theme = AppTheme::current();
+        return mode == QIcon::Disabled ? withAlpha(theme.scheme.onSurface, 0.38)
+                                       : roleColor(theme, role);
     }));
 }
 
@@ -141,12 +144,12 @@ QIcon icon(IconName name, IconRole role)
 
 void applyTheme(const AppTheme& theme)
 {
-    currentColors() = IconColors::of(theme);
+    AppTheme::makeCurrent(theme);
 }
 
 QColor color(IconRole role)
 {
-    return currentColors().byRole[std::size_t(role)];
+    return roleColor(AppTheme::current(), role);
 }
 
 } // namespace ThemeIcons

@@ -47,7 +47,16 @@ enum class IconName {
     undo,
     redo,
     back,
+    aiSparkle,
+    pinFilled,
+    link,
+    bolt,
+    signalBars,
+    dropDown,
 };
+
+// The last name, for code that walks the whole set.
+inline constexpr IconName kLastIconName = IconName::dropDown;
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {
@@ -56,7 +65,9 @@ enum class IconRole {
     primary,
     onPrimary,
     onSecondaryContainer,
+    tertiary,
     error,
+    onErrorContainer,
     warning,
     success,
 };
@@ -77,8 +88,8 @@ QString resourcePath(IconName name);
 // The freedesktop icon name that may replace it, empty when none fits.
 QString freedesktopName(IconName name);
 
-// The colours icons are drawn in from now on; the theme controller calls this whenever it
-// applies a theme. Before the first call the light theme's colours apply.
+// The colours icons are drawn in from now on (AppTheme::makeCurrent); the theme controller
+// calls this whenever it applies a theme. Before the first call the light theme applies.
 void applyTheme(const AppTheme& theme);
 QColor color(IconRole role);
 
