@@ -271,10 +271,12 @@ void TestFullWindowView::theOutputFooterStacksWhenNarrow()
     QTRY_VERIFY(m_view->runLine()->isVisible());
     QTRY_VERIFY(!m_app->find<Spinner>(u"outputSpinner"_s)->isVisible());
     auto* footer = m_app->find<SpreadRow>(u"outputFooter"_s);
+    m_app->window().resize(1600, 700);
     QTRY_VERIFY(!footer->isStacked());
-    m_app->window().resize(760, 700);
+    m_app->window().resize(800, 700);
     QTRY_VERIFY(footer->isStacked());
-    m_app->window().resize(1200, 700);
+    QVERIFY(m_view->runLine()->geometry().top() > m_app->find(u"outputStats"_s)->geometry().top());
+    m_app->window().resize(1600, 700);
     QTRY_VERIFY(!footer->isStacked());
 }
 
