@@ -16,6 +16,7 @@ class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
+class PreferencesPresenter;
 class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -33,6 +34,8 @@ struct DesktopHost {
     GlobalHotkeyFacility* hotkeys = nullptr;
     // Empty: a plain WidgetWindowControl.
     WindowControlFactory createWindowControl;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing
@@ -48,12 +51,18 @@ public:
     void start();
     // Another start of the program asked for the window.
     void showWindow();
+    // `Quellor_Text trigger [--transform ID]`: as the palette's or the transform's hotkey.
+    void trigger(const QString& transformId);
+    // Opens Settings on the page with this value name (General for one it does not know),
+    // once the event loop runs.
+    void openSettings(const QString& page);
 
     StateContainer& state() { return *m_state; }
     AppController& controller() { return *m_controller; }
     AppActions& actions() { return *m_actions; }
     MainWindow& window() { return *m_window; }
     ThemeSwitcher& theme() { return *m_theme; }
+    PreferencesPresenter& preferences() { return *m_preferences; }
 
 signals:
     void quitRequested(int status);
@@ -74,4 +83,5 @@ private:
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<PreferencesPresenter> m_preferences;
 };

@@ -15,26 +15,6 @@ AppTheme AppTheme::buildTheme(Brightness brightness, const ThemeSettings& settin
     return theme;
 }
 
-namespace {
-
-AppTheme& shownTheme()
-{
-    static AppTheme theme = AppTheme::buildTheme(Brightness::light);
-    return theme;
-}
-
-} // namespace
-
-const AppTheme& AppTheme::current()
-{
-    return shownTheme();
-}
-
-void AppTheme::makeCurrent(const AppTheme& theme)
-{
-    shownTheme() = theme;
-}
-
 QPalette AppTheme::palette() const
 {
     return themePalette(scheme);

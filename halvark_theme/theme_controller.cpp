@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_theme/theme_controller.h"
 
-#include "halvark_theme/theme_icons.h"
+#include "halvark_theme/current_theme.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -44,7 +44,7 @@ const AppTheme& ThemeController::apply(ThemeMode mode, bool systemIsDark,
                                        const Applier& applier) const
 {
     const AppTheme& chosen = themeFor(mode, systemIsDark);
-    ThemeIcons::applyTheme(chosen);
+    CurrentTheme::set(chosen);
     if (applier)
         applier(chosen.palette(), chosen.styleSheet());
     return chosen;
@@ -63,7 +63,7 @@ const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
     const bool dark = systemIsDark.value_or(isDarkPalette(systemPalette(app)));
     const AppTheme& chosen = themeFor(mode, dark);
     // Before the palette: its change repaints every widget, icons included.
-    ThemeIcons::applyTheme(chosen);
+    CurrentTheme::set(chosen);
     QGuiApplication::setFont(chosen.font());
     // styleSheet is a property of QApplication; going through the meta-object keeps this
     // library free of QtWidgets.

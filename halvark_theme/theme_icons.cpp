@@ -2,6 +2,7 @@
 #include "halvark_theme/theme_icons.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_palette.h"
 #include "halvark_theme/tinted_svg_icon_engine.h"
 
@@ -124,7 +125,7 @@ QString freedesktopName(IconName name)
 QIcon bundledIcon(IconName name, IconRole role)
 {
     return QIcon(new TintedSvgIconEngine(resourcePath(name), [role](QIcon::Mode mode) {
-        const AppTheme& theme = AppTheme::current();
+        const AppTheme& theme = CurrentTheme::get();
         return mode == QIcon::Disabled ? withAlpha(theme.scheme.onSurface, 0.38)
                                        : roleColor(theme, role);
     }));
@@ -142,14 +143,9 @@ QIcon icon(IconName name, IconRole role)
     return bundledIcon(name, role);
 }
 
-void applyTheme(const AppTheme& theme)
-{
-    AppTheme::makeCurrent(theme);
-}
-
 QColor color(IconRole role)
 {
-    return roleColor(AppTheme::current(), role);
+    return roleColor(CurrentTheme::get(), role);
 }
 
 } // namespace ThemeIcons

@@ -5,8 +5,6 @@
 #include <QIcon>
 #include <QString>
 
-struct AppTheme;
-
 // Every icon the program draws. One set for the whole program: Material Symbols (rounded,
 // weight 400) as SVG files in the resources, drawn in a colour role of the current theme.
 enum class IconName {
@@ -74,10 +72,11 @@ enum class IconRole {
 
 namespace ThemeIcons {
 
-// The icon drawn in `role`. The colour is looked up when the icon is painted, so icons
-// made before a theme change follow it. Where the desktop's icon theme has the matching
-// freedesktop name (edit-find, window-close, ...), that icon is used instead, unless
-// QUELLOR_BUNDLED_ICONS is set (tests and screenshots want the same icons everywhere).
+// The icon drawn in `role`. The colour is looked up in the current theme (CurrentTheme)
+// when the icon is painted, so icons made before a theme change follow it. Where the desktop's icon
+// theme has the matching freedesktop name (edit-find, window-close, ...), that icon is used
+// instead, unless QUELLOR_BUNDLED_ICONS is set (tests and screenshots want the same icons
+// everywhere).
 QIcon icon(IconName name, IconRole role = IconRole::onSurfaceVariant);
 
 // The bundled icon only, never the desktop's.
@@ -88,9 +87,7 @@ QString resourcePath(IconName name);
 // The freedesktop icon name that may replace it, empty when none fits.
 QString freedesktopName(IconName name);
 
-// The colours icons are drawn in from now on (AppTheme::makeCurrent); the theme controller
-// calls this whenever it applies a theme. Before the first call the light theme applies.
-void applyTheme(const AppTheme& theme);
+// The colour of a role in the current theme (CurrentTheme).
 QColor color(IconRole role);
 
 } // namespace ThemeIcons

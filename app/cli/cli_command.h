@@ -33,7 +33,9 @@ struct CliCommand {
     QString help{};
     // The usage error when the operands do not fit; without it one is made from the operands.
     QString operandError{};
-    // Runs once the operands and options have been checked; returns the exit status.
+    // Runs once the operands and options have been checked; returns the exit status. A
+    // command without one belongs to the desktop program: the host starts it (or hands the
+    // request to the copy that runs) before the command line is reached.
     int (*run)(CliSession& session) = nullptr;
 
     const CliOption* option(QStringView optionName) const;

@@ -5,6 +5,7 @@
 #include "app/cli/cli_io.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/transform_commands.h"
+#include "app/core/settings/preferences_category.h"
 #include "app/core/text/text_lines.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
@@ -91,7 +92,17 @@ int runUsage(CliSession& session)
     return usageCommand(session.state().usageRecorderProvider(), period);
 }
 
-const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s, u"the provider's server"_s};
+const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s,
+                         u"the provider's server for this run only (for OpenAI, Anthropic, "
+                         u"Gemini and xAI too: a proxy or a compatible server)"_s};
+
+QStringList settingsPages()
+{
+    QStringList pages;
+    for (const PreferencesCategory category : preferences_category::all())
+        pages.append(preferences_category::valueName(category));
+    return pages;
+}
 
 } // namespace
 
@@ -143,6 +154,18 @@ const QList<CliCommand>& cliCommands()
          .options = {{u"--period"_s, u"P"_s, u"24h, 7d, 30d or all (default)"_s}},
          .help = u"AI usage and its cost: totals, by task and by model"_s,
          .run = runUsage},
+        // The desktop program's: no run of its own (see desktopRequest).
+        {.name = u"settings"_s,
+         .operands = {{.name = u"PAGE"_s, .choices = settingsPages(), .optional = true}},
+         .help = u"open Settings on PAGE (general when none is given) in the running Quellor "
+                 u"Text, starting it when none runs"_s},
+        {.name = u"trigger"_s,
+         .options = {{u"--transform"_s, u"ID"_s,
+                      u"apply transform ID instead of opening the palette"_s}},
+         .help = u"what the hotkey does, for a key the desktop binds (Wayland): capture the "
+                 u"selection and open the palette in the running Quellor Text, starting it "
+                 u"when none runs; with --transform, apply that transform (it must be "
+                 u"running)"_s},
     };
     return commands;
 }

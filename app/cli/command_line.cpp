@@ -72,13 +72,13 @@ QString helpText()
 {
     QString out = u"Usage: Quellor_Text [COMMAND] [OPTION]...\n"
                   u"Select text anywhere, transform it, paste it back.\n"
-                  u"Without a command it starts the desktop app in the tray (X11 needed).\n"
+                  u"Without a command it starts the desktop app in the tray (Wayland or X11).\n"
                   u"\nCommands:\n"_s;
     for (const CliCommand& command : cliCommands()) {
         QString lead = command.synopsis();
         for (const CliOption& option : command.options)
             lead += u" ["_s + optionLead(option) + u']';
-        if (lead.size() + 3 > kCommandColumn)
+        if (lead.size() + 3 > kCommandColumn && !command.options.isEmpty())
             lead = command.synopsis() + u" [OPTION]..."_s;
         appendWrapped(out, u"  "_s + lead, kCommandColumn, command.help);
     }
@@ -190,13 +190,46 @@ std::optional<QString> misuse(const CliCommand& command, const Invocation& invoc
 
 } // namespace
 
-bool wantsDesktopApp(const QStringList& arguments)
+std::optional<DesktopRequest> desktopRequest(const QStringList& arguments)
 {
+    DesktopRequest request;
+    QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) != kLaunchedAtLoginFlag)
-            return false;
+        if (arguments.at(i) == kLaunchedAtLoginFlag)
+            request.launchedAtLogin = true;
+        else
+            words.append(arguments.at(i));
     }
-    return true;
+    if (words.isEmpty())
+        return request;
+    if (words.first() == u"trigger" && !request.launchedAtLogin) {
+        // Exactly "trigger" or "trigger --transform ID"; mistakes are the command line's.
+        if (words.size() == 3 && words.at(1) == u"--transform" && !words.at(2).isEmpty() &&
+            !words.at(2).startsWith(u'-'))
+            request.transformId = words.at(2);
+        else if (words.size() == 2 && words.at(1).startsWith(u"--transform="_s) &&
+                 words.at(1).size() > 12)
+            request.transformId = words.at(1).mid(12);
+        else if (words.size() != 1)
+            return std::nullopt;
+        request.trigger = true;
+        return request;
+    }
+    // Options (--help among them) and mistakes are the command line's to answer.
+    if (words.first() != u"settings" || request.launchedAtLogin)
+        return std::nullopt;
+    const QList<CliCommand>& commands = cliCommands();
+    const auto settings = std::find_if(commands.begin(), commands.end(),
+                                       [](const CliCommand& c) { return c.name == u"settings"; });
+    const QStringList operands = words.mid(1);
+    for (const QString& word : operands) {
+        if (word.startsWith(u'-'))
+            return std::nullopt;
+    }
+    if (settings == commands.end() || !settings->acceptsOperands(operands))
+        return std::nullopt;
+    request.settingsPage = operands.value(0, u"general"_s);
+    return request;
 }
 
 int runCommandLine(const QStringList& arguments)
@@ -221,6 +254,12 @@ int runCommandLine(const QStringList& arguments)
     if (const std::optional<QString> error = misuse(*command, invocation))
         return cli_io::usageError(*error);
 
+    if (!command->run) {
+        cli_io::writeStderr(u"Quellor_Text: "_s + command->name +
+                            u" belongs to the desktop program; start it as Quellor_Text "_s +
+                            command->synopsis() + u"\n"_s);
+        return cli_exit::failure;
+    }
     CliSession session(std::move(invocation.operands), std::move(invocation.options));
     return command->run(session);
 }

@@ -80,6 +80,8 @@ QFuture<void> AcceptUseCase::accept(const QList<ChainStep>& steps, const QString
 
     QFuture<bool> returned = QtFuture::makeReadyFuture(true);
     if (how == HandOver::returnToSource) {
+        // Where only the focused program may write the clipboard, this is the last moment.
+        m_state.clipboardManagerProvider().stageForPaste(text);
         returned = m_state.windowServiceProvider()
                        .hideForPaste()
                        .then(this, [] { return true; })

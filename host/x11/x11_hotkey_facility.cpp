@@ -2,6 +2,7 @@
 #include "host/x11/x11_hotkey_facility.h"
 
 #include "app/core/records/hid_usage_table.h"
+#include "app/services/platform/chord_label.h"
 #include "host/x11/x11_keymap.h"
 #include "host/x11/x11_keysyms.h"
 #include "host/x11/x11_support.h"
@@ -32,13 +33,13 @@ constexpr xcb_timestamp_t kLostReleaseMs = 1000;
 struct ModifierName {
     const char16_t* name;
     std::uint16_t mask;
-    const char16_t* label;
 };
-// In the order a chord is spelled.
+// "fn" is absent: the Fn key is handled by the keyboard itself and never reaches X11, so
+// a stored chord that names it is grabbed without it.
 constexpr ModifierName kModifiers[] = {
-    {u"control", XCB_MOD_MASK_CONTROL, u"Ctrl"},   {u"alt", XCB_MOD_MASK_1, u"Alt"},
-    {u"shift", XCB_MOD_MASK_SHIFT, u"Shift"},      {u"meta", XCB_MOD_MASK_4, u"Super"},
-    {u"capsLock", XCB_MOD_MASK_LOCK, u"CapsLock"}, {u"fn", 0, u"Fn"},
+    {u"control", XCB_MOD_MASK_CONTROL}, {u"alt", XCB_MOD_MASK_1},
+    {u"shift", XCB_MOD_MASK_SHIFT},     {u"meta", XCB_MOD_MASK_4},
+    {u"capsLock", XCB_MOD_MASK_LOCK},
 };
 
 std::optional<xcb_keycode_t> physicalKeycode(std::uint32_t usage)
@@ -93,11 +94,8 @@ X11HotkeyFacility::~X11HotkeyFacility()
 QString X11HotkeyFacility::describe(const KeyChord& chord)
 {
     QStringList parts;
-    const QStringList names = chord.modifiers.value_or(QStringList());
-    for (const ModifierName& modifier : kModifiers) {
-        if (names.contains(QStringView(modifier.name)))
-            parts.append(QString::fromUtf16(modifier.label));
-    }
+    for (const QString& name : chord_label::effectiveModifiers(chord))
+        parts.append(chord_label::modifierLabel(name));
     std::optional<std::uint32_t> qtKey;
     if (chord.key.kind == KeyboardKey::Kind::logical) {
         qtKey = chord.key.code;
@@ -106,7 +104,7 @@ QString X11HotkeyFacility::describe(const KeyChord& chord)
         if (const auto keycode = physicalKeycode(chord.key.code))
             qtKey = x11::qtKeyForKeysym(X11Keymap::fetch(c).keysym(*keycode, 0));
     }
-    parts.append(qtKey ? x11::qtKeyName(*qtKey)
+    parts.append(qtKey ? chord_label::keyLabel(*qtKey)
                        : u"key 0x"_s + QString::number(chord.key.code, 16).toUpper());
     return parts.join(u'+');
 }
@@ -116,15 +114,12 @@ X11HotkeyFacility::Grab X11HotkeyFacility::resolve(const KeyChord& chord, const 
 {
     Grab result;
     for (const QString& name : chord.modifiers.value_or(QStringList())) {
+        if (name == u"fn")
+            continue;
         const auto* modifier = std::find_if(std::begin(kModifiers), std::end(kModifiers),
                                             [&](const ModifierName& m) { return name == m.name; });
         if (modifier == std::end(kModifiers)) {
             *error = u"%1 names an unknown modifier key \"%2\""_s.arg(describe(chord), name);
-            return {};
-        }
-        if (modifier->mask == 0) {
-            *error =
-                u"%1 cannot be used: the Fn key never reaches X11 programs"_s.arg(describe(chord));
             return {};
         }
         result.modifiers |= modifier->mask;
@@ -202,19 +197,51 @@ X11HotkeyFacility::Registration* X11HotkeyFacility::findChord(const KeyChord& ch
     // The identifier does not matter: two chords with the same key and modifiers are one
     // grab. The order of the modifier names does not either.
     const auto sameModifiers = [](const KeyChord& a, const KeyChord& b) {
-        QStringList left = a.modifiers.value_or(QStringList());
-        QStringList right = b.modifiers.value_or(QStringList());
-        left.sort();
-        left.removeDuplicates();
-        right.sort();
-        right.removeDuplicates();
-        return left == right;
+        return chord_label::effectiveModifiers(a) == chord_label::effectiveModifiers(b);
     };
     for (Registration& registration : m_registrations) {
         if (registration.chord.key == chord.key && sameModifiers(registration.chord, chord))
             return &registration;
     }
     return nullptr;
+}
+
+X11HotkeyFacility::Grab X11HotkeyFacility::prepare(const KeyChord& chord, QString* error)
+{
+    const Grab wanted = resolve(chord, X11Keymap::fetch(m_connection), error);
+    if (!error->isEmpty())
+        return {};
+    for (const Registration& registration : std::as_const(m_registrations)) {
+        // Another of our chords that lands on the same key and modifiers (a logical and a
+        // physical spelling of one key): X would silently give it to the later one.
+        if (registration.grab.keycode == wanted.keycode &&
+            registration.grab.modifiers == wanted.modifiers) {
+            *error = u"%1 is already used by the hotkey %2"_s.arg(describe(chord),
+                                                                  describe(registration.chord));
+            return {};
+        }
+    }
+    return wanted;
+}
+
+QFuture<void> X11HotkeyFacility::probeHotkey(const KeyChord& chord)
+{
+    const auto fail = [](const QString& message) {
+        return QtFuture::makeExceptionalFuture<void>(HotkeyRegistrationError(message));
+    };
+    if (!m_connection)
+        return fail(u"global hotkeys need an X11 display"_s);
+    if (findChord(chord))
+        return QtFuture::makeReadyFuture();
+    QString error;
+    const Grab wanted = prepare(chord, &error);
+    if (error.isEmpty())
+        error = grab(wanted, describe(chord));
+    if (!error.isEmpty())
+        return fail(error);
+    ungrab(wanted);
+    xcb_flush(m_connection);
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> X11HotkeyFacility::registerHotkey(const KeyChord& chord,
@@ -236,17 +263,9 @@ QFuture<void> X11HotkeyFacility::registerHotkey(const KeyChord& chord,
     }
 
     QString error;
-    const Grab wanted = resolve(chord, X11Keymap::fetch(m_connection), &error);
+    const Grab wanted = prepare(chord, &error);
     if (!error.isEmpty())
         return fail(error);
-    for (const Registration& registration : std::as_const(m_registrations)) {
-        // Another of our chords that lands on the same key and modifiers (a logical and a
-        // physical spelling of one key): X would silently give it to the later one.
-        if (registration.grab.keycode == wanted.keycode &&
-            registration.grab.modifiers == wanted.modifiers)
-            return fail(u"%1 is already used by the hotkey %2"_s.arg(describe(chord),
-                                                                     describe(registration.chord)));
-    }
     error = grab(wanted, describe(chord));
     if (!error.isEmpty())
         return fail(error);

@@ -29,14 +29,17 @@ public:
     // Releases every grab.
     ~X11HotkeyFacility() override;
 
+    using GlobalHotkeyFacility::registerHotkey;
     QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override;
     QFuture<void> unregisterHotkey(const KeyChord& chord) override;
+    QFuture<void> probeHotkey(const KeyChord& chord) override;
 
     // The server time of the last hotkey press, XCB_CURRENT_TIME (0) before the first one.
     // Window managers honour an activation request that carries a real user time.
     std::uint32_t lastPressTime() const { return m_lastPressTime; }
 
-    // "Ctrl+Shift+Comma": the chord in words for messages.
+    // "Ctrl+Shift+,": the chord in words for messages; a physical key reads as the current
+    // layout prints it.
     static QString describe(const KeyChord& chord);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -67,6 +70,8 @@ private:
 
     // The grab for the chord in this keymap, or an error message.
     Grab resolve(const KeyChord& chord, const X11Keymap& keymap, QString* error) const;
+    // The grab registerHotkey would make, or the message it would fail with.
+    Grab prepare(const KeyChord& chord, QString* error);
     // An empty string on success; on failure nothing of the grab stays behind.
     QString grab(const Grab& grab, const QString& description);
     void ungrab(const Grab& grab);

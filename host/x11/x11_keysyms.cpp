@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/x11/x11_keysyms.h"
 
-#include <QKeySequence>
-#include <QMetaEnum>
-
 #include <X11/keysym.h>
 #include <utility>
 
@@ -86,15 +83,6 @@ std::optional<std::uint32_t> qtKeyForKeysym(xcb_keysym_t keysym)
             return std::uint32_t(key);
     }
     return std::nullopt;
-}
-
-QString qtKeyName(std::uint32_t qtKey)
-{
-    // The enumerator's name reads better in messages than the symbol ("Comma", not ",").
-    const char* name = QMetaEnum::fromType<Qt::Key>().valueToKey(int(qtKey));
-    if (name && qstrncmp(name, "Key_", 4) == 0)
-        return QString::fromLatin1(name + 4);
-    return QKeySequence(int(qtKey)).toString(QKeySequence::PortableText);
 }
 
 } // namespace x11

@@ -15,7 +15,5 @@ namespace x11 {
 std::optional<xcb_keysym_t> keysymForQtKey(std::uint32_t qtKey);
 // The logical key of a keysym, the reverse of keysymForQtKey.
 std::optional<std::uint32_t> qtKeyForKeysym(xcb_keysym_t keysym);
-// "Comma", "F5", "Page Up": a key's name for messages.
-QString qtKeyName(std::uint32_t qtKey);
 
 } // namespace x11

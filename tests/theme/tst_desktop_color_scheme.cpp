@@ -4,6 +4,7 @@
 #include "app/providers/state_container.h"
 #include "app/ui/shell/theme_switcher.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/desktop_color_scheme.h"
 #include "tests/support/await_future.h"
 
@@ -233,7 +234,7 @@ void TestDesktopColorScheme::systemModeFollowsTheDesktopWithAFade()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(switcher.desktop().hasAnswered());
     QCOMPARE(switcher.shownBrightness(), Brightness::light);
-    const QColor light = AppTheme::current().scheme.surface;
+    const QColor light = CurrentTheme::get().scheme.surface;
     QCOMPARE(window.grab().toImage().pixelColor(100, 60).name(), light.name());
 
     // The desktop turns dark: the window follows, fading from the old look.
@@ -244,7 +245,7 @@ void TestDesktopColorScheme::systemModeFollowsTheDesktopWithAFade()
     QVERIFY(cover->isVisible());
     QCOMPARE(cover->geometry(), window.rect());
     QTRY_VERIFY(!window.findChild<QWidget*>(u"themeCrossFade"_s));
-    const QColor dark = AppTheme::current().scheme.surface;
+    const QColor dark = CurrentTheme::get().scheme.surface;
     QVERIFY(dark != light);
     QCOMPARE(window.grab().toImage().pixelColor(100, 60).name(), dark.name());
 

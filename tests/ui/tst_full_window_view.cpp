@@ -11,6 +11,7 @@
 #include "app/ui/screens/sidebar_row_delegate.h"
 #include "app/ui/screens/tier_selector_button.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/loopback_http_server.h"
@@ -164,7 +165,7 @@ void TestFullWindowView::aFailedRunIsShownInTheErrorColours()
     QVERIFY(!m_view->output()->toPlainText().isEmpty());
     QVERIFY(!m_app->find<QToolButton>(u"useAsInput"_s)->isVisible());
     QVERIFY(!m_app->find<QToolButton>(u"copyOutput"_s)->isVisible());
-    const ColorScheme& scheme = AppTheme::current().scheme;
+    const ColorScheme& scheme = CurrentTheme::get().scheme;
     QPlainTextEdit* output = m_view->output();
     const QColor colour = paintedAt(output->viewport(), QPoint(output->viewport()->width() - 8,
                                                                output->viewport()->height() - 8));

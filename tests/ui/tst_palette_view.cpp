@@ -15,6 +15,7 @@
 #include "app/ui/palette/step_chip_button.h"
 #include "app/ui/palette/transform_argument_dialog.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/loopback_http_server.h"
@@ -217,7 +218,7 @@ void TestPaletteView::failuresArePaintedInTheErrorColours()
     QFETCH(ThemeMode, mode);
     awaitFuture(m_app->state().appSettingsProvider().setThemeMode(mode));
     QTRY_VERIFY(!m_app->find(u"themeCrossFade"_s));
-    const ColorScheme& scheme = AppTheme::current().scheme;
+    const ColorScheme& scheme = CurrentTheme::get().scheme;
     QCOMPARE(scheme.brightness, mode == ThemeMode::dark ? Brightness::dark : Brightness::light);
 
     // Nothing captured: the strip says so in the error colours.
@@ -229,7 +230,7 @@ void TestPaletteView::failuresArePaintedInTheErrorColours()
     const QColor stripColour = paintedAt(strip, QPoint(strip->width() - 4, strip->height() / 2));
     QVERIFY2(near(stripColour, scheme.errorContainer),
              qPrintable(describe(stripColour, scheme.errorContainer)));
-    QVERIFY(!near(stripColour, AppTheme::current().appColors.warningContainer));
+    QVERIFY(!near(stripColour, CurrentTheme::get().appColors.warningContainer));
 
     // A failed AI run: the preview takes the error colours and shows only the error.
     m_app->app().window().hide();
@@ -269,7 +270,7 @@ void TestPaletteView::rowsAndHeadersKeepTheirHeightsAndShowTheirParts()
     QVERIFY(row.pinMark);
     QVERIFY(row.aiBadge);
     const PaletteRowDelegate::Layout layout = PaletteRowDelegate::layoutRow(pinnedRow, row);
-    const AppTheme& theme = AppTheme::current();
+    const AppTheme& theme = CurrentTheme::get();
     QVERIFY(QFontMetrics(theme.typeScale.bodySmall.font(theme.fontFamily))
                 .horizontalAdvance(row.description) <= layout.description.width());
     QVERIFY(layout.pin.isValid() && layout.badge.isValid());
@@ -310,14 +311,14 @@ void TestPaletteView::theTrailScrollsToTheNewestStepAndMarksTheCurrentOne()
     StepChipButton* last = trail->chips().last();
     QVERIFY(last->chip().current);
     QCOMPARE(last->chip().labelWeight(), 600);
-    QCOMPARE(last->fillColor(), AppTheme::current().scheme.primary);
+    QCOMPARE(last->fillColor(), CurrentTheme::get().scheme.primary);
     QCOMPARE(trail->hint()->text(), u"Ctrl+Enter accept · Ctrl+Z undo"_s);
 
     key(Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(!trail->chips().last()->chip().applied);
     QVERIFY(trail->chips().at(4)->chip().current);
     QCOMPARE(trail->chips().last()->toolTip(), u"Redo to “camelCase”"_s);
-    QVERIFY(trail->chips().last()->fillColor() != AppTheme::current().scheme.primary);
+    QVERIFY(trail->chips().last()->fillColor() != CurrentTheme::get().scheme.primary);
 
     // A tap on the first chip makes it the last applied step.
     row->setValue(0);

@@ -218,6 +218,7 @@ void PaletteController::resetPreview()
     m_previewText.reset();
     m_previewTransform.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = false;
     m_autoApply = false;
     emit changed();
@@ -332,6 +333,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     m_previewTransform = transform;
     m_previewText.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = true;
     m_autoApply = autoApply;
     emit changed();
@@ -347,6 +349,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     });
     connect(stream, &TransformResultStream::failed, this, [this](const TransformError& error) {
         m_errorText = error.text();
+        m_errorSettingsPage = error.settingsPage;
         m_isRunning = false;
         cancelRun();
         emit changed();
@@ -587,9 +590,16 @@ void PaletteController::endScreen()
     m_previewText.reset();
     m_previewTransform.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = false;
     m_autoApply = false;
     m_chain.clear();
     m_selectedIndex = 0;
     emit changed();
+}
+
+void PaletteController::openSettingsForError()
+{
+    if (m_errorSettingsPage)
+        emit settingsRequested(*m_errorSettingsPage);
 }

@@ -4,6 +4,7 @@
 #include "app/ui/models/ai_badge.h"
 #include "app/ui/palette/palette_list_model.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_icons.h"
 #include "halvark_theme/theme_palette.h"
 
@@ -24,7 +25,7 @@ constexpr double kHeaderLetterSpacing = 1.2;
 
 const AppTheme& theme()
 {
-    return AppTheme::current();
+    return CurrentTheme::get();
 }
 
 QFont nameFont(bool selected)

@@ -2,6 +2,7 @@
 #include "app/ui/palette/palette_size_grip.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 
 #include <QPainter>
 
@@ -27,7 +28,7 @@ void PaletteSizeGrip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::current().scheme.outline);
+    painter.setBrush(CurrentTheme::get().scheme.outline);
     constexpr double dot = 2.0;
     constexpr double step = 4.0;
     for (int row = 0; row < 3; ++row) {

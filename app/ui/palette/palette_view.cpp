@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -252,6 +253,13 @@ QWidget* PaletteView::buildPreview()
     m_previewErrorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     error->addWidget(m_previewErrorText, 1);
     preview->addWidget(m_previewError, 1);
+    // What failed can be mended in Settings (a key, a model, a linked file): one click there.
+    m_openSettings = unfocusable(new QPushButton(u"Open Settings"_s));
+    m_openSettings->setObjectName(u"openSettingsForError"_s);
+    m_openSettings->setCursor(Qt::PointingHandCursor);
+    connect(m_openSettings, &QPushButton::clicked, &m_controller,
+            &PaletteController::openSettingsForError);
+    preview->addWidget(m_openSettings, 0, Qt::AlignLeft);
 
     m_footer = ViewStyle::label(QString(), u"bodySmall"_s, u"variant"_s);
     m_footer->setObjectName(u"previewFooter"_s);
@@ -403,13 +411,20 @@ void PaletteView::renderPreview()
     m_preview->setFixedHeight(int(m_controller.shownPreviewHeight(height())));
     const auto& error = m_controller.errorText();
     ViewStyle::setThemeRole(m_preview, error ? u"errorPanel"_s : u"card"_s);
+    // A failed run keeps whatever text arrived before its error in view.
+    const QString partial = error ? m_controller.previewText().value_or(QString()) : QString();
     m_previewError->setVisible(error.has_value());
+    m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_previewHeader->setVisible(!error);
     m_footer->setVisible(!error);
     if (error) {
         m_previewErrorText->setText(*error);
         m_generating->hide();
-        m_previewBody->hide();
+        m_previewBody->setVisible(!partial.isEmpty());
+        if (m_previewShown != partial) {
+            m_previewBody->setPlainText(partial);
+            m_previewShown = partial;
+        }
         return;
     }
     const bool running = m_controller.isRunning();

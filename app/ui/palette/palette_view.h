@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class Spinner;
 
@@ -38,6 +39,9 @@ public:
     ChainTrailView* trail() const { return m_trail; }
     // The source strip's panel and its text.
     QWidget* sourcePanel() const { return m_sourcePanel; }
+    // The error's text, and the button that opens the Settings page that mends it.
+    QLabel* previewError() const { return m_previewErrorText; }
+    QPushButton* openSettingsButton() const { return m_openSettings; }
     QLabel* sourceStrip() const { return m_source; }
     QWidget* preview() const { return m_preview; }
     QPlainTextEdit* previewBody() const { return m_previewBody; }
@@ -82,6 +86,7 @@ private:
     QPlainTextEdit* m_previewBody = nullptr;
     QWidget* m_previewError = nullptr;
     QLabel* m_previewErrorText = nullptr;
+    QPushButton* m_openSettings = nullptr;
     QLabel* m_footer = nullptr;
     PaletteSizeGrip* m_grip = nullptr;
     std::optional<PaletteTransformList> m_shownList;

@@ -2,6 +2,7 @@
 #include "app/ui/palette/preview_resize_handle.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,7 +21,7 @@ PreviewResizeHandle::PreviewResizeHandle(QWidget* parent)
 
 void PreviewResizeHandle::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& s = AppTheme::current().scheme;
+    const ColorScheme& s = CurrentTheme::get().scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRect(0, 0, width(), 1), s.outlineVariant);

@@ -2,6 +2,7 @@
 #include "app/ui/palette/step_chip_button.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_palette.h"
 
 #include <QPainter>
@@ -77,7 +78,7 @@ void StepChipButton::setChip(const StepChip& chip)
 
 StepChipButton::Colors StepChipButton::target() const
 {
-    const ColorScheme& s = AppTheme::current().scheme;
+    const ColorScheme& s = CurrentTheme::get().scheme;
     if (m_chip.accentFilled())
         return {s.primary, s.onPrimary, s.primary};
     return {withAlpha(s.surface, StepChip::kUndoneFillOpacity),
@@ -105,7 +106,7 @@ QColor StepChipButton::textColor() const
 
 QFont StepChipButton::labelFont() const
 {
-    const AppTheme& theme = AppTheme::current();
+    const AppTheme& theme = CurrentTheme::get();
     QFont font = theme.typeScale.labelMedium.font(theme.fontFamily);
     font.setWeight(QFont::Weight(m_chip.labelWeight()));
     return font;

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -269,6 +270,14 @@ QWidget* FullWindowView::buildOutputPane()
         m_noticeTimer.start();
     });
     header->addWidget(m_copy);
+    // A failed run that had begun to answer names its error here and keeps its text below.
+    m_outputError = ViewStyle::label(QString(), u"bodyMedium"_s, u"error"_s);
+    m_outputError->setObjectName(u"outputError"_s);
+    m_outputError->setWordWrap(true);
+    m_outputError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_outputError->setAccessibleName(u"Error"_s);
+    m_outputError->hide();
+    column->addWidget(m_outputError);
     m_output = new QPlainTextEdit;
     m_output->setObjectName(u"outputPane"_s);
     m_output->setAccessibleName(u"Output"_s);
@@ -276,6 +285,14 @@ QWidget* FullWindowView::buildOutputPane()
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_output->setTabChangesFocus(true);
     column->addWidget(m_output, 1);
+    // What failed can be mended in Settings (a key, a model, a linked file): one click there.
+    m_openSettings = new QPushButton(u"Open Settings"_s);
+    m_openSettings->setObjectName(u"openSettingsForError"_s);
+    m_openSettings->setCursor(Qt::PointingHandCursor);
+    m_openSettings->hide();
+    connect(m_openSettings, &QPushButton::clicked, &m_controller,
+            &FullWindowController::openSettingsForError);
+    column->addWidget(m_openSettings, 0, Qt::AlignLeft);
     m_outputStats = ViewStyle::label(QString(), u"bodySmall"_s, u"variant"_s);
     m_outputStats->setObjectName(u"outputStats"_s);
     m_runLine = new RunStatsLine;
@@ -453,15 +470,23 @@ void FullWindowView::renderOutput()
     const QString& output = m_controller.outputText();
     const auto& error = m_controller.errorText();
     m_outputBusy->setVisible(running);
-    m_useAsInput->setVisible(!output.isEmpty() && !running);
+    // A failed run's partial text can be read and copied, not used as the next input.
+    m_useAsInput->setVisible(!output.isEmpty() && !running && !error);
     m_copy->setVisible(!output.isEmpty());
     ViewStyle::setThemeRole(m_output, error ? u"errorField"_s : QString());
-    const QString& shown = error ? *error : output;
+    // The error stands in the field; when text had arrived before it, that text stays
+    // there and the error is named above it.
+    const bool partialKept = error && !output.isEmpty();
+    m_outputError->setVisible(partialKept);
+    m_outputError->setText(partialKept ? *error : QString());
+    const QString& shown = error && !partialKept ? *error : output;
     if (m_outputShown != shown) {
         m_output->setPlainText(shown);
         m_outputShown = shown;
     }
+    m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_output->setPlaceholderText(running ? u"Generating…"_s
+                                 : error ? QString()
                                          : u"Select a transform to see the result..."_s);
     m_outputStats->setText(formatTextStats(output));
     const auto& stats = m_controller.runStats();

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class RunStatsLine;
 class SidebarListModel;
@@ -35,6 +36,8 @@ public:
     TierSelectorButton* tierSelector() const { return m_tier; }
     RunStatsLine* runLine() const { return m_runLine; }
     bool runClockTicking() const { return m_runClock.isActive(); }
+    QLabel* outputError() const { return m_outputError; }
+    QPushButton* openSettingsButton() const { return m_openSettings; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,11 +74,13 @@ private:
     Spinner* m_outputBusy = nullptr;
     QToolButton* m_useAsInput = nullptr;
     QToolButton* m_copy = nullptr;
+    QLabel* m_outputError = nullptr;
     QPlainTextEdit* m_output = nullptr;
     QLabel* m_outputStats = nullptr;
     RunStatsLine* m_runLine = nullptr;
     QLabel* m_notice = nullptr;
     QTimer m_noticeTimer;
+    QPushButton* m_openSettings = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
     bool m_focusPlaced = false;

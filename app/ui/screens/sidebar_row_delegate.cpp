@@ -6,6 +6,7 @@
 #include "app/ui/models/transform_list_tile.h"
 #include "app/ui/screens/sidebar_list_model.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_icons.h"
 #include "halvark_theme/theme_palette.h"
 
@@ -27,7 +28,7 @@ constexpr double kHoverTint = 0.05;
 
 const AppTheme& theme()
 {
-    return AppTheme::current();
+    return CurrentTheme::get();
 }
 
 QFont font(const TextStyle& style)

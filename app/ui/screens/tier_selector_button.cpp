@@ -2,6 +2,7 @@
 #include "app/ui/screens/tier_selector_button.h"
 
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/current_theme.h"
 #include "halvark_theme/theme_icons.h"
 #include "halvark_theme/theme_palette.h"
 
@@ -38,7 +39,7 @@ void TierSelectorButton::setLocked(bool locked)
 
 QFont TierSelectorButton::labelFont() const
 {
-    const AppTheme& theme = AppTheme::current();
+    const AppTheme& theme = CurrentTheme::get();
     return theme.typeScale.labelLarge.font(theme.fontFamily);
 }
 
@@ -62,7 +63,7 @@ void TierSelectorButton::leaveEvent(QEvent* event)
 
 void TierSelectorButton::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& s = AppTheme::current().scheme;
+    const ColorScheme& s = CurrentTheme::get().scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
