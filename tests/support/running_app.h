@@ -78,7 +78,7 @@ public:
     }
 
     // The global hotkey, as the desktop reports it.
-    void pressHotkey() { hotkeys.press(QStringLiteral("Ctrl+Shift+Comma")); }
+    void pressHotkey() { hotkeys.press(QStringLiteral("Ctrl+Shift+,")); }
 
 private:
     QTemporaryDir m_home;

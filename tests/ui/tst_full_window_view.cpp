@@ -236,7 +236,11 @@ void TestFullWindowView::rowsCarryAVisiblePinButton()
     QTRY_COMPARE(model->index(0, 0).data().toString(), u"Pinned"_s);
     QVERIFY(model->index(0, 0).data(Qt::AccessibleTextRole).toString().startsWith(u"Pinned, 1 "_s));
     // A pinned row shows its filled pin without hovering; its tooltip now says Unpin.
-    const int pinnedRow = 1;
+    int pinnedRow = 1;
+    while (pinnedRow < model->rowCount() &&
+           model->index(pinnedRow, 0).data().toString() != u"UPPERCASE"_s)
+        ++pinnedRow;
+    QVERIFY(pinnedRow < model->rowCount());
     const QRect pinnedSlot =
         SidebarRowDelegate::pinSlot(list->visualRect(model->index(pinnedRow, 0)));
     QHelpEvent again(QEvent::ToolTip, pinnedSlot.center(),
@@ -276,7 +280,8 @@ void TestFullWindowView::theOutputFooterStacksWhenNarrow()
     QTRY_VERIFY(!footer->isStacked());
     m_app->window().resize(800, 700);
     QTRY_VERIFY(footer->isStacked());
-    QVERIFY(m_view->runLine()->geometry().top() > m_app->find(u"outputStats"_s)->geometry().top());
+    QTRY_VERIFY(m_view->runLine()->geometry().top() >
+                m_app->find(u"outputStats"_s)->geometry().top());
     m_app->window().resize(1600, 700);
     QTRY_VERIFY(!footer->isStacked());
 }
