@@ -10,7 +10,9 @@
 #include "app/services/platform/clipboard_manager.h"
 #include "app/services/platform/window_service.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -32,17 +34,27 @@ void AcceptUseCase::record(const QList<ChainStep>& steps)
         // Empty results are never history.
         if (step.output.isEmpty())
             continue;
+        // No context object: the writes end on the database's thread, possibly after
+        // whoever accepted has gone.
         writes.append(
             history.insertRecord(step.input, step.output, step.transformId, step.transformName)
-                .onFailed(this, []() -> qint64 {
+                .onFailed([]() -> qint64 {
                     qWarning().noquote() << "[Quellor Text] A history entry could not be written.";
                     return 0;
                 }));
     }
     if (writes.isEmpty())
         return;
-    QtFuture::whenAll(writes.begin(), writes.end()).then(this, [this](const auto&) {
-        m_state.recentHistoryProvider().invalidate();
+    // The recent history is told on its own thread, if it is still there by then.
+    QPointer<RecentHistoryNotifier> recent(&m_state.recentHistoryProvider());
+    QtFuture::whenAll(writes.begin(), writes.end()).then([recent](const auto&) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [recent] {
+                if (recent)
+                    recent->invalidate();
+            },
+            Qt::QueuedConnection);
     });
 }
 
