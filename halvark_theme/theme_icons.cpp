@@ -56,8 +56,13 @@ constexpr IconFile kIcons[] = {
     {IconName::undo, u"undo", u"edit-undo"},
     {IconName::redo, u"redo", u"edit-redo"},
     {IconName::back, u"arrow_back", u"go-previous"},
-    {IconName::update, u"update", u""},
+    {IconName::aiSparkle, u"stars_2-fill", u""},
+    {IconName::pinFilled, u"keep-fill", u""},
+    {IconName::link, u"link", u""},
     {IconName::bolt, u"bolt", u""},
+    {IconName::signalBars, u"signal_cellular_alt", u""},
+    {IconName::dropDown, u"arrow_drop_down", u""},
+    {IconName::update, u"update", u""},
     {IconName::sparkle, u"star_shine", u""},
     {IconName::dashboard, u"dashboard", u""},
     {IconName::move, u"open_with", u""},
@@ -90,8 +95,12 @@ QColor roleColor(const AppTheme& theme, IconRole role)
         return s.onPrimary;
     case IconRole::onSecondaryContainer:
         return s.onSecondaryContainer;
+    case IconRole::tertiary:
+        return s.tertiary;
     case IconRole::error:
         return s.error;
+    case IconRole::onErrorContainer:
+        return s.onErrorContainer;
     case IconRole::warning:
         return theme.appColors.warning;
     case IconRole::success:
@@ -103,7 +112,7 @@ QColor roleColor(const AppTheme& theme, IconRole role)
     case IconRole::onSuccessContainer:
         return theme.appColors.onSuccessContainer;
     }
-    return s.onSurface;
+    return s.onSurfaceVariant;
 }
 
 bool preferBundled()

@@ -45,15 +45,23 @@ enum class IconName {
     undo,
     redo,
     back,
-    update,
+    aiSparkle,
+    pinFilled,
+    link,
     bolt,
+    signalBars,
+    dropDown,
+    update,
     sparkle,
     dashboard,
     move,
     book,
     checkCircle,
-    rocket, // the last: the icon test walks up to it
+    rocket,
 };
+
+// The last name, for code that walks the whole set.
+inline constexpr IconName kLastIconName = IconName::rocket;
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {
@@ -62,7 +70,9 @@ enum class IconRole {
     primary,
     onPrimary,
     onSecondaryContainer,
+    tertiary,
     error,
+    onErrorContainer,
     warning,
     success,
     onPrimaryContainer,

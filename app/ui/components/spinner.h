@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "halvark_theme/theme_icons.h"
-
+#include <QIcon>
 #include <QVariantAnimation>
 #include <QWidget>
 
-// The icon set's progress symbol, turning while it is shown.
+// A progress spinner: the set's progress symbol turning once a second. It turns only while
+// it is visible, so a hidden screen costs nothing.
 class Spinner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Spinner(int size, IconRole role = IconRole::primary, QWidget* parent = nullptr);
+    static constexpr int kTurnMs = 1000;
 
-    bool isTurning() const { return m_turn.state() == QAbstractAnimation::Running; }
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    explicit Spinner(int size, QWidget* parent = nullptr);
+
+    bool isTurning() const;
+    double angle() const { return m_angle; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,7 +25,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    int m_size;
     QIcon m_icon;
     QVariantAnimation m_turn;
+    double m_angle = 0;
+    int m_size;
 };
