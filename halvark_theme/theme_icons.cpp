@@ -62,6 +62,13 @@ constexpr IconFile kIcons[] = {
     {IconName::bolt, u"bolt", u""},
     {IconName::signalBars, u"signal_cellular_alt", u""},
     {IconName::dropDown, u"arrow_drop_down", u""},
+    {IconName::update, u"update", u""},
+    {IconName::sparkle, u"star_shine", u""},
+    {IconName::dashboard, u"dashboard", u""},
+    {IconName::move, u"open_with", u""},
+    {IconName::book, u"menu_book", u""},
+    {IconName::checkCircle, u"check_circle", u""},
+    {IconName::rocket, u"rocket_launch", u""},
 };
 
 const IconFile& entry(IconName name)
@@ -98,6 +105,12 @@ QColor roleColor(const AppTheme& theme, IconRole role)
         return theme.appColors.warning;
     case IconRole::success:
         return theme.appColors.success;
+    case IconRole::onPrimaryContainer:
+        return s.onPrimaryContainer;
+    case IconRole::onWarningContainer:
+        return theme.appColors.onWarningContainer;
+    case IconRole::onSuccessContainer:
+        return theme.appColors.onSuccessContainer;
     }
     return s.onSurfaceVariant;
 }

@@ -51,10 +51,17 @@ enum class IconName {
     bolt,
     signalBars,
     dropDown,
+    update,
+    sparkle,
+    dashboard,
+    move,
+    book,
+    checkCircle,
+    rocket,
 };
 
 // The last name, for code that walks the whole set.
-inline constexpr IconName kLastIconName = IconName::dropDown;
+inline constexpr IconName kLastIconName = IconName::rocket;
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {
@@ -68,6 +75,9 @@ enum class IconRole {
     onErrorContainer,
     warning,
     success,
+    onPrimaryContainer,
+    onWarningContainer,
+    onSuccessContainer,
 };
 
 namespace ThemeIcons {
