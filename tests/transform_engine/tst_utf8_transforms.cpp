@@ -7,6 +7,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,7 +45,8 @@ QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizet
 
 QByteArray viaApply(const TransformDefinition& t, const QByteArray& input)
 {
-    return text::encodeUtf8(t.apply(*text::decodeUtf8Strict(input)));
+    const std::optional<QString> text = text::decodeUtf8Strict(input);
+    return text ? text::encodeUtf8(t.apply(*text)) : QByteArray("(not UTF-8)");
 }
 
 QList<const TransformDefinition*> utf8Forms()
@@ -71,7 +76,7 @@ const QList<QByteArray>& awkwardTexts()
         "A\xce\xa3 B\xce\xa3'x \xce\xa3\xce\xa3",
         "\xc4\xb0stanbul \xc3\x9f STRASSE \xe2\x84\xaa elvin \xef\xac\x81",
         "\xef\xbf\xbd\n\xf0\x9f\x98\x80\n\xee\x80\x80\n\xed\x9f\xbf\n\xf4\x8f\xbf\xbf\nz\nZ",
-        QByteArray("a\0b\na\na\0\nA\0\n\0\n", 17),
+        QByteArray("a\0b\na\na\0\nA\0\n\0\n", 14),
         "dup\nDup\ndup\n\ndup\nDUP",
         "  1. one \t\n\t2) two  \n3:three\n 10 ten",
         "&#10;&lt;x&gt;&amp;lt;&#xD83D;&#xDE00;&#55357;\n&#56832;&quot;&apos;&nbsp;&#1114112;",
@@ -139,6 +144,9 @@ private slots:
     void everyFormMatchesApply();
     void randomTextsMatchApply();
     void sortsLargeInputsOnTwoThreadsLikeApply();
+    void jsonMatchesTheDocument_data();
+    void jsonMatchesTheDocument();
+    void randomJsonMatchesTheDocument();
 };
 
 void TestUtf8Transforms::everyFormMatchesApply_data()
@@ -211,6 +219,124 @@ void TestUtf8Transforms::sortsLargeInputsOnTwoThreadsLikeApply()
     for (const QString& id : {u"format.sort_lines"_s, u"format.sort_lines_desc"_s}) {
         const TransformDefinition& t = *findTransform(catalogue(), id);
         QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
+    }
+}
+
+void TestUtf8Transforms::jsonMatchesTheDocument_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("leftToTheDocument");
+    const auto row = [](const char* name, const QByteArray& input, bool left = false) {
+        QTest::newRow(name) << input << left;
+    };
+    row("nested members and elements", R"({"b":1,"a":[true,null],"c":{},"d":[],"e":[{}, []]})");
+    row("a scalar alone, white space around", " \t\r\n 42 \n");
+    row("integers: zero, negative zero, the 64-bit limits and past them",
+        "[0,-0,9223372036854775807,-9223372036854775808,9223372036854775808,"
+        "-9223372036854775809,123456789012345678901234567890]");
+    row("doubles in every layout",
+        "[1e2,1.50,1e21,1e20,1e-7,1e-6,0.1,-0.0,5e-324,1.7976931348623157e308,1E+2,"
+        "0.000001234,123456789.125,1e-400,2.5e-310]");
+    row("a double too large is not JSON that can be written back", "[1e400]");
+    row("escapes of every kind, pairs and lone halves",
+        R"(["\ud83d\ude00 \ud83d x \ude00 \ud83d\ud83d\ude00 \u00e9 \u0001 \/ \" \\ \b\f\n\r\t \uD834\uDD1E \u001f \u007f \u2028"])");
+    row("raw characters beyond ASCII stay as they are",
+        "{\"caf\xc3\xa9\": \"\xf0\x9f\x98\x80 \xe6\x97\xa5\x7f\"}");
+    row("a raw control character in a string", "[\"a\x01\"]");
+    row("unknown escape", R"(["\x"])");
+    row("short unicode escape", R"(["\u12"])");
+    row("unclosed", "{");
+    row("trailing comma", "[1,]");
+    row("missing colon", R"({"a" 1})");
+    row("leading zero", "01");
+    row("point without digits", "1.");
+    row("plus sign", "+1");
+    row("bad literal", "tru");
+    row("text after the value", "[1] x");
+    row("single quotes", "{'a':1}");
+    row("a byte-order mark is not white space", "\xef\xbb\xbf{}");
+    row("empty text", "");
+    row("deep nesting", QByteArray(3000, '[') + QByteArray(3000, ']'));
+    row("a repeated name needs the document", R"({"a":1,"b":2,"a":3})", true);
+    row("a name repeated through an escape", R"({"a":1,"\u0061":2})", true);
+    QByteArray many = "{";
+    for (int i = 0; i < 40; ++i)
+        many += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    row("forty distinct names", many + "\"last\":0}");
+    row("forty names, one repeated", many + "\"k7\":0}", true);
+}
+
+void TestUtf8Transforms::jsonMatchesTheDocument()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, leftToTheDocument);
+    for (const QString& id : {u"dev.json_format"_s, u"dev.json_minify"_s}) {
+        const TransformDefinition& t = *findTransform(catalogue(), id);
+        if (leftToTheDocument) {
+            BufferSink sink;
+            text::Utf8Output out(sink);
+            QCOMPARE(utf8_transforms::run(t, input, out), utf8_transforms::Outcome::declined);
+            out.flush();
+            QVERIFY(sink.bytes_.isEmpty());
+        } else {
+            QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
+        }
+    }
+}
+
+void TestUtf8Transforms::randomJsonMatchesTheDocument()
+{
+    // Documents of random shape whose doubles take any bit pattern.
+    QRandomGenerator random(17);
+    const auto value = [&random](auto& self, QByteArray& out, int depth) -> void {
+        switch (depth > 6 ? 3 + random.bounded(3) : random.bounded(6)) {
+        case 0:
+        case 1: {
+            const bool object = random.bounded(2);
+            out += object ? '{' : '[';
+            const int count = random.bounded(6);
+            for (int i = 0; i < count; ++i) {
+                out += i ? ", " : " ";
+                if (object)
+                    out += "\"m" + QByteArray::number(i) + "\\u00e9\" : ";
+                self(self, out, depth + 1);
+            }
+            out += object ? '}' : ']';
+            break;
+        }
+        case 3: {
+            double d = 0;
+            do {
+                const quint64 bits = random.generate64();
+                std::memcpy(&d, &bits, sizeof d);
+            } while (!std::isfinite(d));
+            char buffer[40];
+            out += QByteArray(buffer, std::to_chars(buffer, buffer + 40, d).ptr - buffer);
+            break;
+        }
+        case 4:
+            out += QByteArray::number(qint64(random.generate64()) >> random.bounded(64));
+            break;
+        default:
+            out += "\"" +
+                   randomText(random, random.bounded(6))
+                       .replace('\\', "\\\\")
+                       .replace('"', "\\\"")
+                       .replace('\n', "\\n")
+                       .replace('\r', "\\r")
+                       .replace('\t', "\\t")
+                       .replace(QByteArray(1, '\0'), "\\u0000") +
+                   "\"";
+            break;
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray input;
+        value(value, input, 0);
+        for (const QString& id : {u"dev.json_format"_s, u"dev.json_minify"_s}) {
+            const TransformDefinition& t = *findTransform(catalogue(), id);
+            QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
+        }
     }
 }
 

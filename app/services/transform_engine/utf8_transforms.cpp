@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/services/transform_engine/utf8_transforms.h"
 
+#include "app/core/json/json_utf8_rewriter.h"
 #include "app/core/text/base64.h"
 #include "app/core/text/case_mapping.h"
 #include "app/core/text/text_classes.h"
+#include "app/services/transform_engine/developer_transforms.h"
 #include "app/services/transform_engine/line_sorter.h"
 
 #include <QStringDecoder>
@@ -331,6 +333,22 @@ Outcome urlDecode(QByteArrayView input, text::Utf8Output& out)
     return Outcome::done;
 }
 
+// ---- JSON -----------------------------------------------------------------------------
+
+Outcome rewriteJson(QByteArrayView input, json::JsonWriter::Style style, text::Utf8Output& out)
+{
+    switch (json::rewriteUtf8(input, style, kMaxJsonResultSize, out)) {
+    case json::RewriteOutcome::written:
+        return Outcome::done;
+    case json::RewriteOutcome::invalid:
+        out.put("[Error: invalid JSON input]");
+        return Outcome::done;
+    case json::RewriteOutcome::needsDocument:
+        break;
+    }
+    return Outcome::declined;
+}
+
 // ---- The table -----------------------------------------------------------------------
 
 using Direct = Outcome (*)(QByteArrayView, text::Utf8Output&);
@@ -353,6 +371,16 @@ const std::array kForms{
          Cut::anywhere},
     Form{u"format.sort_lines_desc",
          [](QByteArrayView in, text::Utf8Output& out) { return sortLines(in, true, out); },
+         Cut::anywhere},
+    Form{u"dev.json_format",
+         [](QByteArrayView in, text::Utf8Output& out) {
+             return rewriteJson(in, json::JsonWriter::Style::indented, out);
+         },
+         Cut::anywhere},
+    Form{u"dev.json_minify",
+         [](QByteArrayView in, text::Utf8Output& out) {
+             return rewriteJson(in, json::JsonWriter::Style::compact, out);
+         },
          Cut::anywhere},
     Form{u"encoding.base64_encode", base64Encode, Cut::anywhere},
     Form{u"encoding.base64_decode", base64Decode, Cut::anywhere},
