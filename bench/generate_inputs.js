@@ -277,3 +277,25 @@ for (const [name, list] of Object.entries(textShapes)) {
     writeProse(path.join(shapes, 'text-' + name + '.txt'), list, 20 * MB);
     for (const k of [1, 2]) writeProse(path.join(shapes, 'scale', 'text-' + name + '.' + k + '.txt'), list, 4 * MB * k);
 }
+
+// The decoders' inputs: each prose shape Base64- and percent-encoded.
+for (const name of Object.keys(textShapes)) {
+    const text = fs.readFileSync(path.join(shapes, 'text-' + name + '.txt'));
+    fs.writeFileSync(path.join(shapes, 'text-' + name + '.b64'), text.toString('base64'));
+    fs.writeFileSync(path.join(shapes, 'text-' + name + '.url'), encodeURIComponent(text.toString('utf8')));
+}
+
+// CSV with a header row, quoted fields holding commas, quotes and line breaks.
+const writeCsv = (file, bytes) => {
+    const parts = ['id,name,city,comment,amount'];
+    let size = parts[0].length;
+    for (let i = 0; size < bytes; i++) {
+        const comment = random() < 0.2 ? '"said ""' + pick(words) + '"", then\n' + pick(words) + '"' : pick(words) + ' ' + pick(words);
+        const row = [i, '"' + pick(vocabulary) + ', ' + pick(vocabulary) + '"', pick(['Paris', 'Zürich', '東京', 'Kraków']), comment, (random() * 1000).toFixed(2)].join(',');
+        parts.push(row);
+        size += Buffer.byteLength(row) + 1;
+    }
+    fs.writeFileSync(file, parts.join('\n') + '\n');
+};
+writeCsv(path.join(shapes, 'csv-records.csv'), 20 * MB);
+for (const k of [1, 2]) writeCsv(path.join(shapes, 'scale', 'csv-records.' + k + '.csv'), 4 * MB * k);

@@ -95,6 +95,25 @@ const QList<QByteArray>& awkwardTexts()
         "x"
         "\xc2\xa0\xc2\xa0"
         "y  \t z\n\n\t \n",
+        "# Title\n```\n# not a heading\n```\n## Sub *em* **b** [l](x) `c`\n> q\n~~~\n~~~\n### x",
+        "```\nonly a fence\n",
+        "para one\nline two\n\n  \n\npara two\r\n\r\nthree\n \r\n four\n \r \nfive",
+        "hello. how ARE you?yes  \n  new. sentence!  Next \xe3\x80\x80 ok.\xc2\xa0"
+        "again",
+        "   THE LORD OF THE RINGS  ",
+        "of mice and men   ",
+        "getUserProfile  JSONValue page2Title __--  IOErrorCode \xce\xa3\xce\xa3",
+        "__-- . ",
+        "Cr\xc3\xa8me Br\xc3\xbbl\xc3\xa9"
+        "e, \xc3\xa0 la carte! don't stop \xe2\x80\x99",
+        "visit https://x.io/a?b=1, www.Example.com) and mail a.b+c@d-e.org now\nHTTP://CAPS.COM",
+        "\\u{41}\\u{1F600}\\u00e9 \\u{5c}u0041\n\\ud83d\\ude00 \\u{",
+        "\\u{41} \\u{110000} x",
+        "  0x10 ",
+        "-3",
+        "\"a\\nb \\ud800 \\u00e9\\ud83d\\ude00\"",
+        "a\"b",
+        "\"",
     };
     return texts;
 }
@@ -127,7 +146,19 @@ QByteArray randomText(QRandomGenerator& random, int length)
                                           QByteArray(1, '\0'),
                                           "Hello",
                                           "world.",
-                                          "\xe6\x97\xa5"};
+                                          "\xe6\x97\xa5",
+                                          "```\n",
+                                          "# ",
+                                          ". ",
+                                          "! ",
+                                          "\n\n",
+                                          "_",
+                                          "-",
+                                          "www.a.b",
+                                          "a@b.cd",
+                                          "\\u{41}",
+                                          "THE ",
+                                          "of "};
     QByteArray text;
     for (int i = 0; i < length; ++i)
         text += pieces[random.bounded(int(pieces.size()))];
@@ -182,9 +213,9 @@ void TestUtf8Transforms::randomTextsMatchApply()
             for (const qsizetype piece : {1, 5, 100}) {
                 const QByteArray actual = viaUtf8(*t, input, piece);
                 if (actual != expected) {
-                    QFAIL(qPrintable(u"%1 differs on %2 (pieces of %3)"_s
-                                         .arg(t->id, QString::fromLatin1(input.toPercentEncoding()))
-                                         .arg(piece)));
+                    QFAIL(qPrintable(t->id + u" differs on "_s +
+                                     QString::fromLatin1(input.toPercentEncoding()) +
+                                     u" (pieces of "_s + QString::number(piece) + u')'));
                 }
             }
         }

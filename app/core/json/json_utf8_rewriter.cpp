@@ -496,6 +496,21 @@ private:
     std::vector<size_t> m_nameStarts;
 };
 
+// One code unit (not a surrogate) as UTF-8.
+void putUtf8(text::Utf8Output& out, char16_t c)
+{
+    if (c < 0x80) {
+        out.put(char(c));
+    } else if (c < 0x800) {
+        const char bytes[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        out.put(QByteArrayView(bytes, 2));
+    } else {
+        const char bytes[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                               char(0x80 | (c & 0x3F))};
+        out.put(QByteArrayView(bytes, 3));
+    }
+}
+
 // The second pass: writes every token as JsonWriter would.
 class Writer {
 public:
@@ -567,16 +582,7 @@ private:
     void putEscaped(char16_t c)
     {
         if (!needsEscape(c)) {
-            if (c < 0x80) {
-                m_out.put(char(c));
-            } else if (c < 0x800) {
-                const char bytes[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-                m_out.put(QByteArrayView(bytes, 2));
-            } else {
-                const char bytes[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
-                                       char(0x80 | (c & 0x3F))};
-                m_out.put(QByteArrayView(bytes, 3));
-            }
+            putUtf8(m_out, c);
             return;
         }
         switch (c) {
@@ -619,6 +625,41 @@ private:
 };
 
 } // namespace
+
+bool unescapeUtf8(QByteArrayView body, text::Utf8Output& out)
+{
+    // The body with its quotes is a document of one string, read by the same walk.
+    struct Probe {
+        int strings = 0;
+        void open(bool, int) {}
+        void emptyContainer(bool) {}
+        void item(bool, int) {}
+        bool close(bool, int) { return true; }
+        bool name(const Span&) { return true; }
+        void string(const Span&) { ++strings; }
+        bool number(const Number&) { return true; }
+        void literal(std::string_view) {}
+    };
+    QByteArray literal;
+    literal.reserve(body.size() + 2);
+    literal.append('"').append(body).append('"');
+    Probe probe;
+    if (walk(literal, probe) != RewriteOutcome::written || probe.strings != 1 ||
+        literal.front() != '"')
+        return false;
+    const Span span{literal.constData() + 1, literal.constData() + literal.size() - 1,
+                    body.contains('\\')};
+    decodeBody(
+        span,
+        [&out](char16_t c) {
+            // An unpaired surrogate cannot be UTF-8: U+FFFD, as the encoder writes it.
+            putUtf8(out, text::isSurrogate(c) ? char16_t(0xFFFD) : c);
+        },
+        [&out](std::string_view bytes) {
+            out.put(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        });
+    return true;
+}
 
 RewriteOutcome rewriteUtf8(QByteArrayView input, JsonWriter::Style style, qsizetype maxOutputUnits,
                            text::Utf8Output& out)

@@ -23,4 +23,9 @@ enum class RewriteOutcome {
 RewriteOutcome rewriteUtf8(QByteArrayView input, JsonWriter::Style style, qsizetype maxOutputUnits,
                            text::Utf8Output& out);
 
+// Writes the content of a JSON string body held in UTF-8 (what lies between the quotes),
+// an unpaired surrogate as U+FFFD; returns false, having written nothing, when the body
+// is not one (an unescaped quote or control character, an unknown escape).
+bool unescapeUtf8(QByteArrayView body, text::Utf8Output& out);
+
 } // namespace json
