@@ -6,11 +6,13 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
+#include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/window_service.h"
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/transform_argument_dialog.h"
+#include "app/ui/preferences/preferences_presenter.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
     : QObject(parent)
@@ -33,6 +36,8 @@ DesktopApp::~DesktopApp()
 {
     if (m_controller)
         m_controller->dispose();
+    // Its window is a child of the main window, which goes after it.
+    m_preferences.reset();
 }
 
 void DesktopApp::start()
@@ -62,7 +67,8 @@ void DesktopApp::start()
 
     // The window starts hidden in its full form; the controller shows it.
     m_window = std::make_unique<MainWindow>(*m_state);
-    m_windowControl = std::make_unique<WidgetWindowControl>(*m_window, m_host.skipTaskbar);
+    m_windowControl = m_host.createWindowControl ? m_host.createWindowControl(*m_window)
+                                                 : std::make_unique<WidgetWindowControl>(*m_window);
     m_windowControl->setPaletteForm(false);
     m_windowControl->setSize(WindowService::kFullWindowSize);
     m_windowControl->centerOnPointerScreen();
@@ -70,6 +76,8 @@ void DesktopApp::start()
     m_facilities.channels = m_host.channels;
     m_facilities.keystrokes = m_host.keystrokes;
     m_facilities.clipboardSequence = m_host.clipboardSequence;
+    m_facilities.clipboard = m_host.clipboard;
+    m_facilities.primarySelection = m_host.primarySelection;
     m_facilities.hotkeys = m_host.hotkeys;
     m_facilities.window = m_windowControl.get();
     m_facilities.screens = m_windowControl.get();
@@ -97,6 +105,28 @@ void DesktopApp::start()
         new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions));
 
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
+
+    // Settings, drawn over the full window; the hotkey dialogs probe chords through the
+    // controller's hotkey service, after the releases the recording flag caused.
+    PreferencesServices services;
+    services.state = m_state.get();
+    services.probeHotkey = [this](const KeyChord& chord) {
+        HotkeyService* hotkeys = m_controller ? m_controller->hotkeyService() : nullptr;
+        return hotkeys ? hotkeys->probe(chord) : QtFuture::makeReadyFuture();
+    };
+    m_preferences = std::make_unique<PreferencesPresenter>(
+        m_window.get(), m_state->appModeProvider(),
+        [services] { return makePreferencesPages(services); });
+    // Every "in Settings" hint of a failed run opens the page that mends it.
+    auto openSettings = [this](PreferencesCategory page) {
+        m_actions->openPreferences(page);
+    };
+    connect(m_palette.get(), &PaletteController::settingsRequested, this, openSettings);
+    connect(m_fullWindow.get(), &FullWindowController::settingsRequested, this, openSettings);
+    m_actions->setDialogPresenter(
+        AppActions::Dialog::preferences,
+        [this](const QVariant& request) { return m_preferences->present(request); },
+        [this](const QVariant& request) { m_preferences->retarget(request); });
     connect(m_window.get(), &MainWindow::focusGained, m_controller.get(),
             &AppController::onWindowFocusGained);
     connect(m_window.get(), &MainWindow::closeRequested, m_controller.get(),
@@ -105,6 +135,26 @@ void DesktopApp::start()
             &AppController::onWindowResized);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
+}
+
+void DesktopApp::trigger(const QString& transformId)
+{
+    if (!m_controller)
+        return;
+    if (transformId.isEmpty())
+        m_controller->onHotkey();
+    else
+        m_controller->onTriggerCommand(transformId);
+}
+
+void DesktopApp::openSettings(const QString& page)
+{
+    const PreferencesCategory category =
+        preferences_category::fromValueName(page).value_or(PreferencesCategory::general);
+    QTimer::singleShot(0, this, [this, category] {
+        if (m_actions)
+            m_actions->openPreferences(category);
+    });
 }
 
 void DesktopApp::showWindow()

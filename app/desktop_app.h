@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AppActions;
@@ -15,6 +16,7 @@ class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
+class PreferencesPresenter;
 class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
@@ -22,13 +24,18 @@ class StateContainer;
 class ThemeController;
 
 // What the host supplies to the desktop app: its channel ends and the desktop facilities
-// (not owned), and how to keep the palette off the taskbar.
+// (not owned), and the window control that fits the desktop (placement, taskbar hints).
 struct DesktopHost {
+    using WindowControlFactory = std::function<std::unique_ptr<WidgetWindowControl>(QWidget&)>;
+
     PlatformChannels channels;
     KeystrokeSimulator* keystrokes = nullptr;
     ClipboardSequence* clipboardSequence = nullptr;
     GlobalHotkeyFacility* hotkeys = nullptr;
-    WidgetWindowControl::SkipTaskbarHook skipTaskbar;
+    // Empty: a plain WidgetWindowControl.
+    WindowControlFactory createWindowControl;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing
@@ -44,11 +51,17 @@ public:
     void start();
     // Another start of the program asked for the window.
     void showWindow();
+    // `Quellor_Text trigger [--transform ID]`: as the palette's or the transform's hotkey.
+    void trigger(const QString& transformId);
+    // Opens Settings on the page with this value name (General for one it does not know),
+    // once the event loop runs.
+    void openSettings(const QString& page);
 
     StateContainer& state() { return *m_state; }
     AppController& controller() { return *m_controller; }
     AppActions& actions() { return *m_actions; }
     MainWindow& window() { return *m_window; }
+    PreferencesPresenter& preferences() { return *m_preferences; }
 
 signals:
     void quitRequested(int status);
@@ -70,4 +83,5 @@ private:
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;
     std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<PreferencesPresenter> m_preferences;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_theme/theme_controller.h"
 
+#include "halvark_theme/current_theme.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -42,6 +44,7 @@ const AppTheme& ThemeController::apply(ThemeMode mode, bool systemIsDark,
                                        const Applier& applier) const
 {
     const AppTheme& chosen = themeFor(mode, systemIsDark);
+    CurrentTheme::set(chosen);
     if (applier)
         applier(chosen.palette(), chosen.styleSheet());
     return chosen;
@@ -54,6 +57,8 @@ const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
         m_systemPalette = QGuiApplication::palette();
     const bool dark = systemIsDark.value_or(isDarkPalette(*m_systemPalette));
     const AppTheme& chosen = themeFor(mode, dark);
+    // Before the palette: its change repaints every widget, icons included.
+    CurrentTheme::set(chosen);
     QGuiApplication::setFont(chosen.font());
     // styleSheet is a property of QApplication; going through the meta-object keeps this
     // library free of QtWidgets.

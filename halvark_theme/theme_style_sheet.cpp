@@ -237,6 +237,83 @@ QScrollBar::add-page, QScrollBar::sub-page {
 *[themeRole="success"] {
     color: {success};
 }
+QPushButton[themeRole="outlined"] {
+    color: {primary};
+    border: 1px solid {outline};
+}
+QPushButton[themeRole="outlined"]:hover {
+    background-color: {hoverPrimaryLayer};
+}
+QPushButton[themeRole="outlined"]:disabled {
+    color: {disabledContent};
+    border: 1px solid {disabledContainer};
+}
+QPushButton[themeRole="danger"] {
+    background-color: {error};
+    color: {onError};
+}
+QPushButton[themeRole="danger"]:hover {
+    background-color: {hoverError};
+}
+*[themeRole="scrim"] {
+    background-color: {scrimLayer};
+}
+*[themeRole="settingsSidebar"] {
+    background-color: {settingsSidebar};
+    border: none;
+    border-top-left-radius: 11px;
+    border-bottom-left-radius: 11px;
+}
+*[themeRole="outlinedBox"] {
+    background-color: transparent;
+    border: 1px solid {outlineVariant};
+    border-radius: 8px;
+}
+*[themeRole="outlinedBox"][problem="true"] {
+    border: 1px solid {errorBorder};
+}
+QToolButton[themeRole="segment"] {
+    background-color: transparent;
+    color: {onSurface};
+    border: 1px solid {outline};
+    border-radius: 0;
+    padding: 5px 14px;
+    {font:labelLarge}
+}
+QToolButton[themeRole="segment"][segmentPosition="first"] {
+    border-top-left-radius: 16px;
+    border-bottom-left-radius: 16px;
+}
+QToolButton[themeRole="segment"][segmentPosition="middle"],
+QToolButton[themeRole="segment"][segmentPosition="last"] {
+    border-left: none;
+}
+QToolButton[themeRole="segment"][segmentPosition="last"] {
+    border-top-right-radius: 16px;
+    border-bottom-right-radius: 16px;
+}
+QToolButton[themeRole="segment"]:hover {
+    background-color: {hoverOnSurface};
+}
+QToolButton[themeRole="segment"]:checked {
+    background-color: {secondaryContainer};
+    color: {onSecondaryContainer};
+}
+QToolButton[themeRole="segment"]:focus {
+    border: 1px solid {primary};
+}
+QLabel[themeRole="keyCap"] {
+    background-color: {surfaceContainerHighest};
+    color: {onSurface};
+    border: 1px solid {outlineVariant};
+    border-bottom: 2px solid {outline};
+    border-radius: 4px;
+    padding: 1px 7px;
+    {font:labelMedium}
+}
+QLabel[themeRole="keyCap"][pending="true"] {
+    color: {disabledContent};
+}
 QLabel[textTone="variant"] {
     color: {onSurfaceVariant};
 }
@@ -258,10 +335,11 @@ QString fontDeclarations(const TextStyle& style)
 QList<QPair<QString, TextStyle>> namedStyles(const TypeScale& scale)
 {
     return {
-        {u"titleMedium"_s, scale.titleMedium}, {u"titleSmall"_s, scale.titleSmall},
-        {u"bodyLarge"_s, scale.bodyLarge},     {u"bodyMedium"_s, scale.bodyMedium},
-        {u"bodySmall"_s, scale.bodySmall},     {u"labelLarge"_s, scale.labelLarge},
-        {u"labelMedium"_s, scale.labelMedium}, {u"labelSmall"_s, scale.labelSmall},
+        {u"titleLarge"_s, scale.titleLarge}, {u"titleMedium"_s, scale.titleMedium},
+        {u"titleSmall"_s, scale.titleSmall}, {u"bodyLarge"_s, scale.bodyLarge},
+        {u"bodyMedium"_s, scale.bodyMedium}, {u"bodySmall"_s, scale.bodySmall},
+        {u"labelLarge"_s, scale.labelLarge}, {u"labelMedium"_s, scale.labelMedium},
+        {u"labelSmall"_s, scale.labelSmall},
     };
 }
 
@@ -288,6 +366,13 @@ QList<QPair<QString, QColor>> colorTokens(const AppTheme& theme)
         {u"hoverPrimary"_s, overlaid(s.primary, s.onPrimary, 0.08)},
         {u"pressedPrimary"_s, overlaid(s.primary, s.onPrimary, 0.12)},
         {u"disabledContent"_s, withAlpha(s.onSurface, 0.38)},
+        {u"hoverPrimaryLayer"_s, withAlpha(s.primary, 0.08)},
+        {u"hoverError"_s, overlaid(s.error, s.onError, 0.08)},
+        {u"errorBorder"_s, withAlpha(s.error, 0.6)},
+        {u"scrimLayer"_s, withAlpha(s.scrim, 0.32)},
+        // The settings sidebar sits a step darker than the dialog's surface in both forms.
+        {u"settingsSidebar"_s,
+         s.brightness == Brightness::dark ? s.surfaceContainerLow : s.surfaceContainerHigh},
         {u"disabledContainer"_s, withAlpha(s.onSurface, 0.12)},
     };
     return tokens;

@@ -29,8 +29,19 @@ struct AppTheme;
 //                                the QLabels inside)
 //               "warningSurface" / "successSurface"   page background of a status family
 //               "warning" / "success"   text in the base colour of the family
-//   textStyle = "titleMedium" | "titleSmall" | "bodyLarge" | "bodyMedium" | "bodySmall" |
-//               "labelLarge" | "labelMedium" | "labelSmall"   (QLabel) a step of the type scale
+//               "outlined"       (QPushButton) outline border, primary text
+//               "danger"         (QPushButton) error background, on-error text
+//               "scrim"          the dimmed layer under a dialog drawn inside the window
+//               "settingsSidebar" the Settings sidebar, a step darker than the dialog
+//               "outlinedBox"    outline-variant border, radius 8; with problem=true an
+//                                error-coloured border
+//               "segment"        (QToolButton) one part of a segmented selector; property
+//                                segmentPosition = "first" | "middle" | "last" rounds the ends;
+//                                secondary-container when :checked
+//               "keyCap"         (QLabel) a key cap of a chord; pending=true dims its text
+//   textStyle = "titleLarge" | "titleMedium" | "titleSmall" | "bodyLarge" | "bodyMedium" |
+//               "bodySmall" | "labelLarge" | "labelMedium" | "labelSmall"   (QLabel) a step of
+//               the type scale
 //   textTone  = "variant" | "primary" | "error"   (QLabel) on-surface-variant, primary or
 //               error text
 QString themeStyleSheet(const AppTheme& theme);

@@ -7,12 +7,8 @@
 #include "app/services/platform/method_channel.h"
 #include "app_version.h"
 #include "host/channels/host_channels.h"
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_capabilities.h"
-#include "host/linux/x11_clipboard_sequence.h"
-#include "host/linux/x11_hotkey_facility.h"
-#include "host/linux/x11_window_hints.h"
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/desktop_backend.h"
+#include "host/front_window.h"
 #include "host/single_instance.h"
 #include "host/xdg/xdg_autostart.h"
 
@@ -20,6 +16,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -40,62 +37,63 @@ void complain(const char* text)
     std::fputs(text, stderr);
 }
 
-// Window classes the user adds to the built-in terminal list (copy and paste with Shift).
-QStringList extraTerminalClasses()
-{
-    const PreferencesStore store(PreferencesStore::defaultFilePath());
-    return store.value(prefs::terminalWindowClasses);
-}
-
-int runDesktop(int argc, char* argv[])
+int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 {
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!hasX11) {
-        complain(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                     ? "Quellor Text needs a desktop session: no X11 display is set (DISPLAY).\n"
-                       "The command-line commands work without one; see Quellor_Text --help.\n"
-                     : "Quellor Text needs X11 (or XWayland): DISPLAY is not set in this "
-                       "Wayland session.\nThe command-line commands work without one; see "
-                       "Quellor_Text --help.\n");
+    const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!hasX11 && !hasWayland) {
+        complain("Quellor Text needs a desktop session: neither a Wayland (WAYLAND_DISPLAY) nor "
+                 "an X11 display (DISPLAY) is set.\nThe command-line commands work without one; "
+                 "see Quellor_Text --help.\n");
         return 1;
     }
-    // Hotkeys, synthetic keys and the clipboard counter all speak X11.
+    // The session's own protocol: Wayland where it runs (X11 grabs would fire only over X11
+    // windows there), X11 otherwise. QT_QPA_PLATFORM=xcb still picks X11 under XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", hasWayland ? "wayland;xcb" : "xcb");
 
     QApplication application(argc, argv);
     setIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setDesktopFileName(u"quellor-text"_s);
-    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    if (QGuiApplication::platformName() == u"xcb" &&
+        !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         complain("Quellor Text could not open the X11 display.\n");
         return 1;
     }
 
-    const bool atLogin = QCoreApplication::arguments().contains(kLaunchedAtLoginFlag);
+    // A trigger that found no running copy starts one quietly (tray only) for the palette.
+    const bool atLogin = request.launchedAtLogin || request.trigger;
     SingleInstance instance;
-    if (instance.handOver(!atLogin)) {
-        qInfo().noquote() << "[Quellor Text] Already running; its window was brought up.";
+    if (instance.handOver({!atLogin, request.settingsPage, request.trigger, request.transformId})) {
+        qInfo().noquote() << (request.settingsPage
+                                  ? "[Quellor Text] Already running; its Settings were opened."
+                                  : "[Quellor Text] Already running; its window was brought up.");
         return 0;
     }
     if (!instance.listen())
         qWarning().noquote() << "[Quellor Text] Could not listen for later starts; starting "
                                 "again will run a second copy.";
 
-    X11HotkeyFacility hotkeys;
-    X11ActiveWindow activeWindow([&hotkeys] { return hotkeys.lastPressTime(); });
-    XTestKeystrokeSimulator keystrokes(activeWindow, extraTerminalClasses());
-    X11ClipboardSequence clipboardSequence(QGuiApplication::clipboard());
-    XdgAutostart autostart;
+    PreferencesStore preferences(PreferencesStore::defaultFilePath());
+    std::unique_ptr<DesktopBackend> backend =
+        createDesktopBackend(QGuiApplication::platformName(), preferences);
+    if (!backend) {
+        complain(qPrintable(
+            u"Quellor Text does not support the \"%1\" display platform; it "
+            "runs on Wayland (wayland) and X11 (xcb).\n"_s.arg(QGuiApplication::platformName())));
+        return 1;
+    }
 
+    XdgAutostart autostart;
+    DesktopBackend& desktop = *backend;
     HostChannels::Services services;
-    services.activeWindow = &activeWindow;
-    services.trusted = [] {
-        return X11Capabilities::probe().trusted();
+    services.frontWindow = &desktop.frontWindow();
+    services.trusted = [&desktop] {
+        return desktop.captureWorks();
     };
-    services.explainMissing = [] {
-        qInfo().noquote() << u"[Quellor Text] Capture needs: "_s +
-                                 X11Capabilities::probe().missing().join(u", "_s);
+    services.explainMissing = [&desktop] {
+        qInfo().noquote() << u"[Quellor Text] Capture needs: "_s + desktop.missing().join(u", "_s);
     };
     services.autostart = &autostart;
     services.launchedAtLogin = atLogin;
@@ -104,27 +102,50 @@ int runDesktop(int argc, char* argv[])
     };
     HostChannels channels(std::move(services));
 
-    const X11Capabilities capabilities = X11Capabilities::probe();
-    if (!capabilities.trusted()) {
+    qInfo().noquote() << u"[Quellor Text] Desktop: "_s + desktop.summary();
+    if (!desktop.captureWorks()) {
         qInfo().noquote() << u"[Quellor Text] Capture will not work on this display; missing: "_s +
-                                 capabilities.missing().join(u", "_s);
+                                 desktop.missing().join(u", "_s);
     }
 
-    DesktopHost host;
+    DesktopHost host = desktop.facilities();
     host.channels = channels.libraryEnds();
-    host.keystrokes = &keystrokes;
-    host.clipboardSequence = capabilities.hasXFixes() ? &clipboardSequence : nullptr;
-    host.hotkeys = &hotkeys;
-    host.skipTaskbar = [](QWindow* window, bool skip) {
-        x11::setSkipTaskbar(window, skip);
-    };
 
     DesktopApp app(std::move(host));
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &app,
+                     &DesktopApp::openSettings);
+    QObject::connect(&instance, &SingleInstance::triggerRequested, &app, &DesktopApp::trigger);
     QObject::connect(&app, &DesktopApp::quitRequested, &application,
                      [](int status) { QCoreApplication::exit(status); });
     app.start();
+    if (request.settingsPage)
+        app.openSettings(*request.settingsPage);
+    if (request.trigger)
+        QTimer::singleShot(0, &app, [&app] { app.trigger(QString()); });
     return QApplication::exec();
+}
+
+// `Quellor_Text trigger [--transform ID]` hands the request to the running copy. With none
+// running, the palette's trigger starts one (the user asked to see it), while a transform's
+// does not: applying it to whatever is selected once a fresh copy is up, a second or so
+// later, could paste into a window the user has moved on to.
+int runTrigger(int argc, char* argv[], const DesktopRequest& request)
+{
+    // Outside a desktop session nothing runs to be asked; the desktop path says so.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return runDesktop(argc, argv, request);
+    {
+        QCoreApplication application(argc, argv);
+        setIdentity();
+        SingleInstance instance;
+        if (instance.handOver({false, std::nullopt, true, request.transformId}))
+            return 0;
+    }
+    if (!request.transformId)
+        return runDesktop(argc, argv, request);
+    complain("Quellor Text is not running: start it (Quellor_Text), then press the key again.\n");
+    return 1;
 }
 
 } // namespace
@@ -136,8 +157,9 @@ int main(int argc, char* argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
-        if (wantsDesktopApp(arguments))
-            return runDesktop(argc, argv);
+        if (const std::optional<DesktopRequest> request = desktopRequest(arguments))
+            return request->trigger ? runTrigger(argc, argv, *request)
+                                    : runDesktop(argc, argv, *request);
     }
     // The command line needs no display, so only a core application is created.
     QCoreApplication application(argc, argv);

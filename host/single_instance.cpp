@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "host/single_instance.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -13,8 +15,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
+constexpr qint64 kMaxRequest = 256;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kHelloRequest = "hello\n";
+const QByteArray kSettingsRequest = "settings ";
+const QByteArray kTriggerRequest = "trigger\n";
+const QByteArray kTriggerTransformRequest = "trigger-transform ";
+
+// The socket lives in a folder only the user can enter; checking the peer's user as well
+// keeps a socket that ended up elsewhere (no runtime directory) from taking requests from
+// other users.
+bool fromSameUser(const QLocalSocket& client)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof(credentials);
+    const auto fd = int(client.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           credentials.uid == ::getuid();
+}
 
 } // namespace
 
@@ -35,13 +53,21 @@ QString SingleInstance::defaultSocketPath()
     return directory + u"/quellor-text-"_s + QString::number(::getuid()) + u".socket"_s;
 }
 
-bool SingleInstance::handOver(bool show)
+bool SingleInstance::handOver(const Request& request)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(show ? kShowRequest : kHelloRequest);
+    QByteArray line = request.show ? kShowRequest : kHelloRequest;
+    if (request.settingsPage)
+        line = kSettingsRequest + request.settingsPage->toUtf8().left(kMaxRequest - 16) + '\n';
+    if (request.trigger) {
+        line = request.transformId ? kTriggerTransformRequest +
+                                         request.transformId->toUtf8().left(kMaxRequest - 20) + '\n'
+                                   : kTriggerRequest;
+    }
+    socket.write(line);
     socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
     return true;
@@ -58,10 +84,29 @@ bool SingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* client = m_server->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            if (!fromSameUser(*client)) {
+                qWarning().noquote() << "[Quellor Text] Ignored a request from another user.";
+                client->abort();
+                continue;
+            }
             connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                const QByteArray request = client->readLine(64);
+                // One short line per connection; anything longer is not ours.
+                if (!client->canReadLine()) {
+                    if (client->bytesAvailable() > kMaxRequest)
+                        client->abort();
+                    return;
+                }
+                const QByteArray request = client->readLine(kMaxRequest + 1);
                 if (request == kShowRequest)
                     emit showRequested();
+                else if (request.startsWith(kSettingsRequest) && request.endsWith('\n'))
+                    emit settingsRequested(
+                        QString::fromUtf8(request.sliced(kSettingsRequest.size()).chopped(1)));
+                else if (request == kTriggerRequest)
+                    emit triggerRequested(QString());
+                else if (request.startsWith(kTriggerTransformRequest) && request.endsWith('\n'))
+                    emit triggerRequested(QString::fromUtf8(
+                        request.sliced(kTriggerTransformRequest.size()).chopped(1)));
             });
         }
     });

@@ -91,6 +91,13 @@ int fail(const QString& message, int status)
     return status;
 }
 
+int usageError(const QString& message)
+{
+    writeStderr(u"Quellor_Text: "_s + message +
+                u"\nTry 'Quellor_Text --help' for more information.\n"_s);
+    return cli_exit::usage;
+}
+
 int writeOrFail(const QString& text)
 {
     if (!writeStdout(text))

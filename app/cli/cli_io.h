@@ -30,6 +30,8 @@ void writeStderr(const QString& text);
 
 // "Quellor_Text: MESSAGE" on standard error; returns `status`.
 int fail(const QString& message, int status = cli_exit::failure);
+// "Quellor_Text: MESSAGE" and a pointer to --help on standard error; returns the usage status.
+int usageError(const QString& message);
 // Writes the text, or reports that standard output is gone.
 int writeOrFail(const QString& text);
 

@@ -3,7 +3,7 @@
 
 #include "app/services/platform/app_actions.h"
 #include "app_version.h"
-#include "host/linux/x11_active_window.h"
+#include "host/front_window.h"
 #include "host/xdg/xdg_autostart.h"
 
 #include <QApplication>
@@ -44,7 +44,7 @@ HostChannels::~HostChannels()
 
 QFuture<QVariant> HostChannels::handleApp(const QString& method)
 {
-    X11ActiveWindow* window = m_services.activeWindow;
+    FrontWindow* window = m_services.frontWindow;
     if (method == u"rememberFrontApp") {
         if (window)
             window->remember();

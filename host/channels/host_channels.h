@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class X11ActiveWindow;
+class FrontWindow;
 class XdgAutostart;
 
 // The host's side of the four channels: the active window, the capabilities capture
@@ -19,7 +19,7 @@ class HostChannels : public QObject {
 
 public:
     struct Services {
-        X11ActiveWindow* activeWindow = nullptr;
+        FrontWindow* frontWindow = nullptr;
         std::function<bool()> trusted;        // capture and paste-back can work here
         std::function<void()> explainMissing; // logs what is missing
         XdgAutostart* autostart = nullptr;

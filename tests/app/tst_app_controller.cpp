@@ -99,7 +99,7 @@ void TestAppController::start()
     QSignalSpy shown(m_controller.get(), &AppController::firstShowDone);
     m_controller->initialize();
     QVERIFY(shown.wait());
-    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Shift+Comma"_s));
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Shift+,"_s));
 }
 
 void TestAppController::selectInEditor(const QString& text)
@@ -122,7 +122,7 @@ void TestAppController::globalHotkeyCapturesAndOpensThePalette()
     QVERIFY(m_window->visible);
     QVERIFY(!m_window->paletteForm);
     selectInEditor(u"selected words"_s);
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_VERIFY(m_state->appModeProvider().value() == AppMode::palette);
     QCOMPARE(m_state->capturedTextProvider().value(), u"selected words"_s);
     QVERIFY(m_window->visible);
@@ -137,21 +137,21 @@ void TestAppController::aSecondPressExpandsOnlyOnceThePaletteSettled()
 {
     start();
     selectInEditor(u"text"_s);
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
     m_now += AppController::kPaletteSettleMs - 1;
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTest::qWait(50);
     QCOMPARE(m_state->paletteExpandRequestProvider().value(), 0);
     QCOMPARE(m_keys->copies, 1); // nothing captured again
     m_now += 1;
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QCOMPARE(m_state->paletteExpandRequestProvider().value(), 1);
     QCOMPARE(m_keys->copies, 1);
 
     // Hidden again (the user went back to the editor): the next press captures anew.
     m_window->visible = false;
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 2);
     QCOMPARE(m_keys->copies, 2);
 }
@@ -160,14 +160,14 @@ void TestAppController::withoutCaptureAbilityNothingIsCaptured()
 {
     m_host->trusted = false;
     int shownDialogs = 0;
-    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [&] {
+    m_actions->setDialogPresenter(AppActions::Dialog::accessibilityRequired, [&](const QVariant&) {
         ++shownDialogs;
         return MethodChannel::answer();
     });
     start();
     selectInEditor(u"text"_s);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"Capture is not possible"_s));
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_COMPARE(shownDialogs, 1);
     QCOMPARE(m_keys->copies, 0);
     QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
@@ -232,7 +232,7 @@ void TestAppController::transformHotkeyWhileThePaletteIsOpenRunsThere()
         TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}));
     start();
     selectInEditor(u"abc"_s);
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
     press(u"Ctrl+Alt+U"_s);
     QVERIFY(m_state->paletteRunRequestProvider().value().has_value());
@@ -249,13 +249,13 @@ void TestAppController::hotkeysFollowSettingsAndRecording()
     awaitFuture(m_state->transformHotkeysProvider().setFor(
         TransformHotkey{u"custom.preset.gone"_s, chord(Qt::Key_G, {u"meta"_s}), false}));
     start();
-    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+Comma"_s, u"Super+U"_s}));
+    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+,"_s, u"Super+U"_s}));
     QCOMPARE(m_state->transformHotkeysProvider().value().size(), 1);
 
     m_state->hotkeyRecordingActiveProvider().replace(true);
     QTRY_VERIFY(m_hotkeys->registered().isEmpty());
     m_state->hotkeyRecordingActiveProvider().replace(false);
-    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+Comma"_s, u"Super+U"_s}));
+    QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Ctrl+Shift+,"_s, u"Super+U"_s}));
 
     awaitFuture(m_state->appSettingsProvider().setHotkey(chord(Qt::Key_Space, {u"alt"_s})));
     QTRY_COMPARE(m_hotkeys->registered(), (QStringList{u"Alt+Space"_s, u"Super+U"_s}));
@@ -283,7 +283,7 @@ void TestAppController::closeHidesAndOnlyUserResizesAreStored()
     QVERIFY(!m_window->visible);
 
     selectInEditor(u"x"_s);
-    press(u"Ctrl+Shift+Comma"_s);
+    press(u"Ctrl+Shift+,"_s);
     QTRY_COMPARE(m_state->paletteShowRequestProvider().value(), 1);
     // The palette's own resize while opening is not the user's.
     m_window->currentSize = QSize(700, 500);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/cli/cli_commands.h"
 #include "app_version.h"
 #include "tests/support/run_process.h"
 
@@ -22,6 +23,7 @@ private slots:
     void commands_data();
     void commands();
     void listsAsJson();
+    void helpAndChecksFollowTheTable();
     void transformsLargeInputByteExact();
     void largeInputsStreamFromTheBytes_data();
     void largeInputsStreamFromTheBytes();
@@ -72,9 +74,12 @@ void TestCommandLine::commands_data()
         << QStringList{u"transform"_s, u"dev.count"_s} << QByteArray() << 0
         << QByteArray("Characters: 0\nCharacters (no spaces): 0\nWords: 0\nLines: 0")
         << QByteArray();
-    QTest::newRow("an error result is still a result")
-        << QStringList{u"transform"_s, u"dev.json_format"_s} << QByteArray("{") << 0
-        << QByteArray("[Error: invalid JSON input]") << QByteArray();
+    QTest::newRow("bad input for an instant transform fails on stderr")
+        << QStringList{u"transform"_s, u"dev.json_format"_s} << QByteArray("{") << 1 << QByteArray()
+        << QByteArray("Quellor_Text: invalid JSON input\n");
+    QTest::newRow("bad Base64 fails the same way")
+        << QStringList{u"transform"_s, u"encoding.base64_decode"_s} << QByteArray("%%%") << 1
+        << QByteArray() << QByteArray("Quellor_Text: invalid Base64 input\n");
     QTest::newRow("lone surrogates leave as U+FFFD")
         << QStringList{u"transform"_s, u"encoding.unicode_unescape"_s} << QByteArray("\\ud800!")
         << 0 << QByteArray("\xef\xbf\xbd!") << QByteArray();
@@ -116,13 +121,46 @@ void TestCommandLine::commands_data()
         << QByteArray();
     QTest::newRow("unknown option") << QStringList{u"list"_s, u"--bogus"_s} << QByteArray() << 2
                                     << QByteArray() << QByteArray("unrecognized option '--bogus'");
+    QTest::newRow("a switch given a value")
+        << QStringList{u"list"_s, u"--json=yes"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--json' takes no value");
+    QTest::newRow("an option without its value")
+        << QStringList{u"history"_s, u"--limit"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--limit' requires a value");
+    QTest::newRow("an option shared by two commands names both")
+        << QStringList{u"usage"_s, u"--base-url=http://x"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--base-url' only applies to transform and models");
+    QTest::newRow("a key action that does not exist")
+        << QStringList{u"key"_s, u"show"_s, u"openai"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("use 'key set PROVIDER'");
+    QTest::newRow("list takes no operands") << QStringList{u"list"_s, u"all"_s} << QByteArray() << 2
+                                            << QByteArray() << QByteArray("list takes no operands");
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2
                                      << QByteArray() << QByteArray("unknown command");
     QTest::newRow("the desktop program without a display says so")
-        << QStringList() << QByteArray() << 1 << QByteArray() << QByteArray("no X11 display");
+        << QStringList() << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
     QTest::newRow("a login start without a display says so too")
         << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
-        << QByteArray("no X11 display");
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("settings on a page it does not have")
+        << QStringList{u"settings"_s, u"colours"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("use 'settings [general|ai|transforms|hotkeys|usage]'");
+    QTest::newRow("settings with an option of another command")
+        << QStringList{u"settings"_s, u"--json"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--json' only applies to list");
+    QTest::newRow("settings is the desktop program's, so it needs a display")
+        << QStringList{u"settings"_s, u"hotkeys"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("trigger with no running copy starts one, which needs a display")
+        << QStringList{u"trigger"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger outside a desktop session says so")
+        << QStringList{u"trigger"_s, u"--transform"_s, u"case.upper"_s} << QByteArray() << 1
+        << QByteArray() << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger needs the transform's id")
+        << QStringList{u"trigger"_s, u"--transform"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("--transform");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0
@@ -167,6 +205,33 @@ void TestCommandLine::listsAsJson()
     const Result help = run({u"--help"_s});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.startsWith("Usage: Quellor_Text"));
+}
+
+void TestCommandLine::helpAndChecksFollowTheTable()
+{
+    const Result help = run({u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    for (const CliCommand& command : cliCommands()) {
+        // A synopsis too long for its column stands on a line of its own.
+        const QByteArray lead = "\n  " + command.synopsis().toUtf8();
+        QVERIFY2(help.out.contains(QByteArray(lead + ' ')) ||
+                     help.out.contains(QByteArray(lead + '\n')),
+                 qPrintable(command.name));
+        for (const CliOption& option : command.options) {
+            const QByteArray line = "      " + option.name.toUtf8();
+            QVERIFY2(help.out.contains(line), qPrintable(option.name));
+        }
+        // One operand too many is a usage error for every command.
+        QStringList arguments{command.name};
+        for (const CliOperand& operand : command.operands)
+            arguments.append(operand.choices.value(0, u"openai"_s));
+        arguments.append(u"extra"_s);
+        const Result extra = run(arguments);
+        QCOMPARE(extra.exitCode, 2);
+        QVERIFY2(extra.err.contains("Try 'Quellor_Text --help'"), extra.err.constData());
+    }
+    for (const QByteArray& line : help.out.split('\n'))
+        QVERIFY2(line.size() <= 79, line.constData());
 }
 
 void TestCommandLine::transformsLargeInputByteExact()
@@ -327,15 +392,15 @@ custom_presets="[{\"id\":\"custom.preset.7\",\"name\":\"Pirate Talk\",\"instruct
 void TestCommandLine::recordsAndListsHistory()
 {
     QCOMPARE(run({u"transform"_s, u"case.kebab"_s}, "Hello World").out, QByteArray("hello-world"));
-    QCOMPARE(run({u"transform"_s, u"case.snake"_s}, "__--").exitCode, 0); // empty result
-    QCOMPARE(run({u"transform"_s, u"dev.json_format"_s}, "{").exitCode, 0);
+    QCOMPARE(run({u"transform"_s, u"case.snake"_s}, "__--").exitCode, 0);   // empty result
+    QCOMPARE(run({u"transform"_s, u"dev.json_format"_s}, "{").exitCode, 1); // no row
 
     const Result history = run({u"history"_s, u"--limit"_s, u"2"_s});
     QCOMPARE(history.exitCode, 0);
     const QList<QByteArray> rows = history.out.trimmed().split('\n');
     QCOMPARE(rows.size(), 2);
-    QVERIFY(rows[0].endsWith("\tdev.json_format\t1\t27"));
-    QVERIFY(rows[1].endsWith("\tcase.snake\t4\t0"));
+    QVERIFY(rows[0].endsWith("\tcase.snake\t4\t0"));
+    QVERIFY(rows[1].endsWith("\tcase.kebab\t11\t11"));
     QVERIFY(!history.out.contains("Hello")); // texts only when asked for
 
     const Result full = run({u"history"_s, u"--full"_s});

@@ -5,6 +5,7 @@
 #include "tests/support/await_future.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,7 @@ private slots:
     void accessibilityReportsTheCapabilities();
     void unknownMethodsAreNotImplemented();
     void aSecondStartHandsOverToTheFirst();
+    void theRunningCopyIgnoresWhatIsNotARequest();
 };
 
 void TestHostChannels::launchAtLoginWritesAndRemovesTheAutostartEntry()
@@ -208,18 +210,66 @@ void TestHostChannels::aSecondStartHandsOverToTheFirst()
     QTemporaryDir dir;
     const QString socket = dir.filePath(u"instance.socket"_s);
     SingleInstance first(socket);
-    QVERIFY(!first.handOver(true)); // nobody runs yet
+    QVERIFY(!first.handOver({})); // nobody runs yet
     QVERIFY(first.listen());
     QSignalSpy shows(&first, &SingleInstance::showRequested);
+    QSignalSpy settings(&first, &SingleInstance::settingsRequested);
 
     SingleInstance second(socket);
-    QVERIFY(second.handOver(true));
+    QVERIFY(second.handOver({}));
     QVERIFY(shows.wait());
     // A start at login hands over quietly.
     SingleInstance third(socket);
-    QVERIFY(third.handOver(false));
+    QVERIFY(third.handOver({false, std::nullopt}));
     QTest::qWait(100);
     QCOMPARE(shows.count(), 1);
+
+    // "settings hotkeys" asks for that page.
+    SingleInstance fourth(socket);
+    QVERIFY(fourth.handOver({true, u"hotkeys"_s}));
+    QVERIFY(settings.wait());
+    QCOMPARE(settings.first().first().toString(), u"hotkeys"_s);
+    QCOMPARE(shows.count(), 1);
+
+    // "trigger" and "trigger --transform ID" act as the hotkeys; a custom transform's long
+    // id arrives whole.
+    QSignalSpy triggers(&first, &SingleInstance::triggerRequested);
+    const QString custom = u"custom.preset.0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+    for (const std::optional<QString>& id : {std::optional<QString>(), std::optional(custom)}) {
+        SingleInstance trigger(socket);
+        QVERIFY(trigger.handOver({false, std::nullopt, true, id}));
+        QVERIFY(triggers.wait());
+        QCOMPARE(triggers.last().first().toString(), id.value_or(QString()));
+    }
+    QCOMPARE(shows.count(), 1);
+}
+
+void TestHostChannels::theRunningCopyIgnoresWhatIsNotARequest()
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"instance.socket"_s);
+    SingleInstance running(socket);
+    QVERIFY(running.listen());
+    QSignalSpy shows(&running, &SingleInstance::showRequested);
+    QSignalSpy settings(&running, &SingleInstance::settingsRequested);
+    // An endless line, a line without its end, and a known word with junk after it.
+    for (const QByteArray& junk :
+         {QByteArray(100000, 'x'), QByteArray("settings hotkeys"), QByteArray("show me\n")}) {
+        QLocalSocket client;
+        client.connectToServer(socket);
+        QVERIFY(client.waitForConnected(1000));
+        client.write(junk);
+        client.waitForBytesWritten(1000);
+        QTest::qWait(50);
+        client.disconnectFromServer();
+    }
+    QTest::qWait(100);
+    QCOMPARE(shows.count(), 0);
+    QCOMPARE(settings.count(), 0);
+    // It still answers a real request afterwards.
+    SingleInstance later(socket);
+    QVERIFY(later.handOver({}));
+    QVERIFY(shows.wait());
 }
 
 QTEST_MAIN(TestHostChannels)

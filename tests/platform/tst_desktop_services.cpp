@@ -65,6 +65,9 @@ private slots:
     void pressesReachTheHandlers();
     void comparesChords_data();
     void comparesChords();
+    void describesChordsAsLinuxDesktopsDo_data();
+    void describesChordsAsLinuxDesktopsDo();
+    void aProbeLeavesNothingGrabbed();
 
     void channelAnswersFromTheEventLoop();
     void channelReportsUnknownMethodsAndMissingHandlers();
@@ -201,19 +204,19 @@ void TestDesktopServices::registersTheDefaultChordAndReplacesIt()
     HotkeyService service(
         facility, [] {}, [](const QString&) {});
     QVERIFY(awaitFuture(service.registerHotkey(std::nullopt)));
-    QCOMPARE(facility.registered(), QStringList{u"Ctrl+Shift+Comma"_s});
+    QCOMPARE(facility.registered(), QStringList{u"Ctrl+Shift+,"_s});
     QVERIFY(hotKeyChordEquals(*service.registeredHotkey(), HotkeyService::defaultHotKey()));
 
     // Registering again first removes the registered chord: one registration remains.
     QVERIFY(awaitFuture(service.registerHotkey(std::nullopt)));
-    QCOMPARE(facility.registered(), QStringList{u"Ctrl+Shift+Comma"_s});
+    QCOMPARE(facility.registered(), QStringList{u"Ctrl+Shift+,"_s});
     QCOMPARE(facility.log,
-             (QStringList{u"+Ctrl+Shift+Comma"_s, u"-Ctrl+Shift+Comma"_s, u"+Ctrl+Shift+Comma"_s}));
+             (QStringList{u"+Ctrl+Shift+,"_s, u"-Ctrl+Shift+,"_s, u"+Ctrl+Shift+,"_s}));
 
     // A chord another program holds: logged, false, nothing registered.
     facility.taken = {u"Ctrl+Alt+K"_s};
     QTest::ignoreMessage(QtWarningMsg, "Failed to register hotkey Ctrl+Alt+K: Ctrl+Alt+K is "
-                                       "already taken");
+                                       "already taken by another program");
     QVERIFY(!awaitFuture(service.registerHotkey(chord(Qt::Key_K, {u"alt"_s, u"control"_s}))));
     QVERIFY(!service.registeredHotkey());
     QVERIFY(facility.registered().isEmpty());
@@ -227,7 +230,8 @@ void TestDesktopServices::transformChordsSurviveARefusedOne()
     HotkeyService service(
         facility, [] {}, [](const QString&) {});
     QTest::ignoreMessage(QtWarningMsg, "Failed to register transform hotkey Ctrl+2 for "
-                                       "case.lower: Ctrl+2 is already taken");
+                                       "case.lower: Ctrl+2 is already taken by another "
+                                       "program");
     awaitFuture(service.registerTransformHotkeys(
         {assignment(u"case.upper"_s, chord(Qt::Key_1, {u"control"_s})),
          assignment(u"case.lower"_s, chord(Qt::Key_2, {u"control"_s})),
@@ -260,10 +264,9 @@ void TestDesktopServices::operationsRunInCallOrder()
     service.unregisterTransformHotkeys();
     service.registerHotkey(std::nullopt);
     awaitFuture(service.registerTransformHotkeys(list));
-    QCOMPARE(facility.log,
-             (QStringList{u"+Ctrl+Shift+Comma"_s, u"+Super+U"_s, u"-Ctrl+Shift+Comma"_s,
-                          u"-Super+U"_s, u"+Ctrl+Shift+Comma"_s, u"+Super+U"_s}));
-    QCOMPARE(facility.registered(), (QStringList{u"Ctrl+Shift+Comma"_s, u"Super+U"_s}));
+    QCOMPARE(facility.log, (QStringList{u"+Ctrl+Shift+,"_s, u"+Super+U"_s, u"-Ctrl+Shift+,"_s,
+                                        u"-Super+U"_s, u"+Ctrl+Shift+,"_s, u"+Super+U"_s}));
+    QCOMPARE(facility.registered(), (QStringList{u"Ctrl+Shift+,"_s, u"Super+U"_s}));
 }
 
 void TestDesktopServices::pressesReachTheHandlers()
@@ -278,7 +281,7 @@ void TestDesktopServices::pressesReachTheHandlers()
     awaitFuture(service.registerHotkey(std::nullopt));
     awaitFuture(service.registerTransformHotkeys(
         {assignment(u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}))}));
-    facility.press(u"Ctrl+Shift+Comma"_s);
+    facility.press(u"Ctrl+Shift+,"_s);
     facility.press(u"Ctrl+Alt+U"_s);
     QCOMPARE(globalPresses, 1);
     QCOMPARE(transformPresses, QStringList{u"case.upper"_s});
@@ -306,6 +309,56 @@ void TestDesktopServices::comparesChords_data()
     QTest::newRow("an unknown key equals nothing")
         << KeyChord::create(KeyboardKey::logical(0x7fffffff), std::nullopt)
         << KeyChord::create(KeyboardKey::logical(0x7fffffff), std::nullopt) << false;
+    QTest::newRow("fn never reaches Linux, so it does not tell chords apart")
+        << chord(Qt::Key_K, {u"fn"_s, u"control"_s}) << chord(Qt::Key_K, {u"control"_s}) << true;
+}
+
+void TestDesktopServices::describesChordsAsLinuxDesktopsDo_data()
+{
+    QTest::addColumn<KeyChord>("chord");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the default hotkey shows its comma")
+        << HotkeyService::defaultHotKey() << u"Ctrl+Shift+,"_s;
+    QTest::newRow("a physical key reads as on a US layout")
+        << KeyChord::create(KeyboardKey::physical(0x00070036),
+                            QStringList{u"shift"_s, u"control"_s})
+        << u"Ctrl+Shift+,"_s;
+    QTest::newRow("meta is the Super key, spelled after the others")
+        << chord(Qt::Key_F5, {u"meta"_s, u"alt"_s}) << u"Alt+Super+F5"_s;
+    QTest::newRow("fn is left out") << chord(Qt::Key_K, {u"fn"_s, u"control"_s}) << u"Ctrl+K"_s;
+    QTest::newRow("keys with names")
+        << chord(Qt::Key_Space, {u"control"_s, u"alt"_s}) << u"Ctrl+Alt+Space"_s;
+    QTest::newRow("Return reads as Enter")
+        << chord(Qt::Key_Return, {u"control"_s}) << u"Ctrl+Enter"_s;
+    QTest::newRow("a chord without modifiers is its key") << chord(Qt::Key_F9, {}) << u"F9"_s;
+}
+
+void TestDesktopServices::describesChordsAsLinuxDesktopsDo()
+{
+    QFETCH(KeyChord, chord);
+    QFETCH(QString, text);
+    QCOMPARE(describeChord(chord), text);
+    QCOMPARE(chord_label::keyCaps(chord).join(u'+'), text);
+}
+
+void TestDesktopServices::aProbeLeavesNothingGrabbed()
+{
+    FakeHotkeyFacility facility;
+    facility.describe = describeChord;
+    facility.taken = {u"Ctrl+Alt+K"_s};
+    HotkeyService service(
+        facility, [] {}, [](const QString&) {});
+    awaitFuture(service.registerHotkey(std::nullopt));
+    QString error;
+    try {
+        awaitFuture(service.probe(chord(Qt::Key_K, {u"control"_s, u"alt"_s})));
+    } catch (const HotkeyRegistrationError& e) {
+        error = e.message();
+    }
+    QCOMPARE(error, u"Ctrl+Alt+K is already taken by another program"_s);
+    awaitFuture(service.probe(chord(Qt::Key_J, {u"control"_s, u"alt"_s})));
+    QCOMPARE(facility.registered(), QStringList{u"Ctrl+Shift+,"_s});
+    QCOMPARE(facility.log, (QStringList{u"+Ctrl+Shift+,"_s, u"?Ctrl+Alt+K"_s, u"?Ctrl+Alt+J"_s}));
 }
 
 void TestDesktopServices::comparesChords()

@@ -69,18 +69,30 @@ public:
 class FakeHotkeyFacility : public QObject, public GlobalHotkeyFacility {
 public:
     QStringList taken; // chord descriptions
-    QStringList log;   // "+desc" / "-desc" in the order the operations happened
+    QStringList log;   // "+desc", "-desc", "?desc" (probe) in the order they happened
     int delayMs = 0;
     std::function<QString(const KeyChord&)> describe;
 
+    using GlobalHotkeyFacility::registerHotkey;
     QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override
     {
         const QString name = describe(chord);
         return later([this, name, onPressed] {
             if (taken.contains(name))
-                throw HotkeyRegistrationError(name + QStringLiteral(" is already taken"));
+                throw HotkeyRegistrationError(
+                    name + QStringLiteral(" is already taken by another program"));
             log.append(QStringLiteral("+") + name);
             m_handlers.insert(name, onPressed);
+        });
+    }
+    QFuture<void> probeHotkey(const KeyChord& chord) override
+    {
+        const QString name = describe(chord);
+        return later([this, name] {
+            log.append(QStringLiteral("?") + name);
+            if (taken.contains(name) && !m_handlers.contains(name))
+                throw HotkeyRegistrationError(
+                    name + QStringLiteral(" is already taken by another program"));
         });
     }
     QFuture<void> unregisterHotkey(const KeyChord& chord) override

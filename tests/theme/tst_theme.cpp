@@ -492,6 +492,7 @@ void TestTheme::typeScaleSteps_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<int>("weight");
     QTest::addColumn<double>("spacing");
+    QTest::newRow("title large 22 for page headers") << u"titleLarge"_s << 22.0 << 400 << 0.0;
     QTest::newRow("title medium 16 semibold") << u"titleMedium"_s << 16.0 << 600 << 0.0;
     QTest::newRow("title small 14 semibold") << u"titleSmall"_s << 14.0 << 600 << 0.0;
     QTest::newRow("body large 14") << u"bodyLarge"_s << 14.0 << 400 << 0.0;
@@ -511,10 +512,11 @@ void TestTheme::typeScaleSteps()
     const AppTheme theme = AppTheme::buildTheme(Brightness::light, {}, u"Inter"_s);
     const TypeScale& t = theme.typeScale;
     const QHash<QString, TextStyle> styles{
-        {u"titleMedium"_s, t.titleMedium}, {u"titleSmall"_s, t.titleSmall},
-        {u"bodyLarge"_s, t.bodyLarge},     {u"bodyMedium"_s, t.bodyMedium},
-        {u"bodySmall"_s, t.bodySmall},     {u"labelLarge"_s, t.labelLarge},
-        {u"labelMedium"_s, t.labelMedium}, {u"labelSmall"_s, t.labelSmall},
+        {u"titleLarge"_s, t.titleLarge}, {u"titleMedium"_s, t.titleMedium},
+        {u"titleSmall"_s, t.titleSmall}, {u"bodyLarge"_s, t.bodyLarge},
+        {u"bodyMedium"_s, t.bodyMedium}, {u"bodySmall"_s, t.bodySmall},
+        {u"labelLarge"_s, t.labelLarge}, {u"labelMedium"_s, t.labelMedium},
+        {u"labelSmall"_s, t.labelSmall},
     };
     QVERIFY(styles.contains(name));
     const QFont font = styles.value(name).font(theme.fontFamily);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_theme/app_theme.h"
 #include "halvark_theme/theme_controller.h"
+#include "halvark_theme/theme_icons.h"
 #include "halvark_theme/theme_palette.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +29,8 @@ private slots:
     void hooksPaintTheirRoles_data();
     void hooksPaintTheirRoles();
     void applyToSetsTheApplicationStyleSheet();
+    void everyIconIsBundledAndDrawnInItsRole();
+    void anIconMadeEarlierFollowsAThemeChange();
 };
 
 namespace {
@@ -48,6 +52,20 @@ QColor centreOf(QWidget& widget)
 {
     const QImage image = widget.window()->grab(widget.geometry()).toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// The colour of the most opaque pixel: the shape's own colour, not its antialiased rim.
+QColor inkOf(const QImage& image)
+{
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > ink.alpha() || !ink.isValid())
+                ink = pixel;
+        }
+    }
+    return ink;
 }
 
 } // namespace
@@ -121,6 +139,38 @@ void TestThemeWidgets::applyToSetsTheApplicationStyleSheet()
     QCOMPARE(QApplication::palette().color(QPalette::Base), dark.scheme.surfaceContainerLowest);
     const AppTheme& light = controller.applyTo(*qApp, ThemeMode::light);
     QCOMPARE(qApp->styleSheet(), light.styleSheet());
+}
+
+void TestThemeWidgets::everyIconIsBundledAndDrawnInItsRole()
+{
+    ThemeController controller;
+    const AppTheme& light = controller.applyTo(*qApp, ThemeMode::light);
+    for (int i = 0; i <= int(IconName::back); ++i) {
+        const auto name = IconName(i);
+        const QString path = ThemeIcons::resourcePath(name);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QIcon icon = ThemeIcons::bundledIcon(name, IconRole::primary);
+        QVERIFY2(!icon.isNull(), qPrintable(path));
+        const QImage image = icon.pixmap(QSize(48, 48)).toImage();
+        const QColor ink = inkOf(image);
+        QCOMPARE(ink.alpha(), 255);
+        QCOMPARE(ink.rgb(), light.scheme.primary.rgb());
+        // At its design size every symbol has solid strokes. Disabled icons are on-surface
+        // at 38 %, whatever their role.
+        const QColor disabled = inkOf(icon.pixmap(QSize(48, 48), QIcon::Disabled).toImage());
+        QCOMPARE(disabled.alpha(), qRound(255 * 0.38));
+    }
+}
+
+void TestThemeWidgets::anIconMadeEarlierFollowsAThemeChange()
+{
+    ThemeController controller;
+    const AppTheme& light = controller.applyTo(*qApp, ThemeMode::light);
+    const QIcon icon = ThemeIcons::bundledIcon(IconName::settings, IconRole::error);
+    QCOMPARE(inkOf(icon.pixmap(QSize(18, 18)).toImage()).rgb(), light.scheme.error.rgb());
+    const AppTheme& dark = controller.applyTo(*qApp, ThemeMode::dark);
+    QVERIFY(light.scheme.error.rgb() != dark.scheme.error.rgb());
+    QCOMPARE(inkOf(icon.pixmap(QSize(18, 18)).toImage()).rgb(), dark.scheme.error.rgb());
 }
 
 QTEST_MAIN(TestThemeWidgets)

@@ -28,6 +28,8 @@ private slots:
     void readsReferenceFiles();
     void reportsUnreadableFiles();
     void checksAndWarmsUpWithoutHanging();
+    void theCheckReportsWhatTheReadWouldRefuse_data();
+    void theCheckReportsWhatTheReadWouldRefuse();
     void formatsFileSizes_data();
     void formatsFileSizes();
 
@@ -83,8 +85,9 @@ void TestCustomPresets::readsPresetJson()
     }
     QCOMPARE(preset->tier, tier);
     QCOMPARE(preset->referenceFile.has_value(), hasFile);
-    QCOMPARE(CustomPreset::fromJson(preset->toJson()), preset);
-    QCOMPARE(preset->toJson().contains(u"referenceFile"), hasFile);
+    QCOMPARE(CustomPreset::fromJson(QJsonDocument::fromJson(preset->toJson().toUtf8()).object()),
+             preset);
+    QCOMPARE(preset->toJson().contains(u"\"referenceFile\""), hasFile);
 }
 
 void TestCustomPresets::buildsTransforms()
@@ -131,11 +134,12 @@ void TestCustomPresets::loaderReadsTheFileOnEveryRun()
         QFAIL("a deleted file must fail the run");
     } catch (const ReferenceFileException& e) {
         QCOMPARE(e.problem(), ReferenceFileProblem::missing);
-        QCOMPARE(e.text(), u"The reference file \"style.md\" wasn't found — it may have been moved "
-                           u"or deleted (expected at "_s +
-                               path +
-                               u"). Edit the transform in Settings › Transforms to relink or "
-                               u"remove it."_s);
+        QCOMPARE(e.message(),
+                 u"The reference file \"style.md\" wasn't found — it may have been moved "
+                 u"or deleted (expected at "_s +
+                     path +
+                     u"). Edit the transform in Settings › Transforms to relink or "
+                     u"remove it."_s);
     }
 }
 
@@ -216,14 +220,74 @@ void TestCustomPresets::checksAndWarmsUpWithoutHanging()
     QVERIFY(status.exists);
     QCOMPARE(status.sizeBytes, 5);
     QCOMPARE(status.directory(), m_dir.path());
+    QVERIFY(!status.problem);
     const ReferenceFileStatus gone = checkReferenceFile(m_dir.filePath(u"gone"_s)).result();
     QVERIFY(!gone.exists);
     QCOMPARE(gone.sizeBytes, 0);
+    QCOMPARE(gone.problem, ReferenceFileProblem::missing);
 
     const QString fifo = m_dir.filePath(u"warm-pipe"_s);
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
     QFuture<void> warm = warmUpReferenceFiles({fifo, m_dir.filePath(u"gone"_s), path});
     QTRY_VERIFY_WITH_TIMEOUT(warm.isFinished(), 5000);
+}
+
+void TestCustomPresets::theCheckReportsWhatTheReadWouldRefuse_data()
+{
+    using P = ReferenceFileProblem;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<std::optional<P>>("problem");
+    QTest::newRow("a text file is fine") << u"text"_s << true << qint64(5) << std::optional<P>();
+    QTest::newRow("exactly the limit is fine")
+        << u"limit"_s << true << qint64(1048576) << std::optional<P>();
+    QTest::newRow("a folder exists but cannot be read")
+        << u"folder"_s << true << qint64(0) << std::optional<P>(P::unreadable);
+    QTest::newRow("a FIFO exists but cannot be read")
+        << u"fifo"_s << true << qint64(0) << std::optional<P>(P::unreadable);
+    QTest::newRow("a binary file is not text")
+        << u"binary"_s << true << qint64(6) << std::optional<P>(P::notText);
+    QTest::newRow("one byte over the limit is too large")
+        << u"large"_s << true << qint64(1048577) << std::optional<P>(P::tooLarge);
+    QTest::newRow("a file removed after linking is missing")
+        << u"removed"_s << false << qint64(0) << std::optional<P>(P::missing);
+}
+
+void TestCustomPresets::theCheckReportsWhatTheReadWouldRefuse()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, exists);
+    QFETCH(qint64, size);
+    QFETCH(std::optional<ReferenceFileProblem>, problem);
+    QString path = m_dir.filePath(u"check-"_s + kind);
+    if (kind == u"text")
+        write(u"check-text"_s, "hello");
+    else if (kind == u"limit")
+        write(u"check-limit"_s, QByteArray(1048576, 'a'));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"binary")
+        write(u"check-binary"_s, QByteArray("ab\0cd\n", 6));
+    else if (kind == u"large")
+        write(u"check-large"_s, QByteArray(1048577, 'a'));
+    else if (kind == u"removed")
+        QVERIFY(QFile::remove(write(u"check-removed"_s, "gone soon")));
+
+    const ReferenceFileStatus status = checkReferenceFile(path).result();
+    QCOMPARE(status.exists, exists);
+    QCOMPARE(status.sizeBytes, size);
+    QCOMPARE(status.problem, problem);
+    // The read fails with exactly that problem, or succeeds when there is none.
+    std::optional<ReferenceFileProblem> readProblem;
+    try {
+        readReferenceFile(path).waitForFinished();
+    } catch (const ReferenceFileException& e) {
+        readProblem = e.problem();
+    }
+    QCOMPARE(readProblem, problem);
 }
 
 void TestCustomPresets::formatsFileSizes_data()

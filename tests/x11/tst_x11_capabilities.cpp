@@ -3,11 +3,11 @@
 // openbox), without XTEST, and without a window manager. QUELLOR_X11_CASE names the case.
 // Also the clipboard counter, and the keystrokes' answers when XTEST is missing.
 
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_capabilities.h"
-#include "host/linux/x11_clipboard_sequence.h"
-#include "host/linux/x11_support.h"
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_capabilities.h"
+#include "host/x11/x11_clipboard_sequence.h"
+#include "host/x11/x11_support.h"
+#include "host/x11/xtest_keystroke_simulator.h"
 #include "tests/support/await_future.h"
 
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // are played by a second X connection.
 
 #include "app/core/records/hid_usage_table.h"
-#include "host/linux/x11_hotkey_facility.h"
+#include "host/x11/x11_hotkey_facility.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 
@@ -78,6 +78,7 @@ private slots:
     void heldChordFiresOnce();
     void chordTakenByAnotherProgram();
     void failedRegistrationLeavesNoGrab();
+    void probingTellsATakenChordAndGrabsNothing();
     void unregisteredChordStopsFiring();
     void unusableChords_data();
     void unusableChords();
@@ -152,6 +153,10 @@ void TestX11Hotkeys::pressedChords_data()
         << logicalChord(Qt::Key_K, {u"control"_s, u"alt"_s}) << QString() << u"ctrl+alt+k"_s << 1;
     QTest::newRow("a chord without modifiers fires")
         << logicalChord(Qt::Key_F9, {}) << QString() << u"F9"_s << 1;
+    // The Fn key is the keyboard's own business; a chord stored with it is grabbed without.
+    QTest::newRow("a stored Fn modifier is left out")
+        << logicalChord(Qt::Key_K, {u"fn"_s, u"control"_s, u"alt"_s}) << QString()
+        << u"ctrl+alt+k"_s << 1;
 }
 
 void TestX11Hotkeys::pressedChords()
@@ -209,7 +214,7 @@ void TestX11Hotkeys::chordTakenByAnotherProgram()
     const QString error = registrationError(
         m_facility->registerHotkey(logicalChord(Qt::Key_Comma, {u"control"_s, u"shift"_s}), [] {}));
     m_client->ungrabKey(m_comma, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
-    QCOMPARE(error, u"Ctrl+Shift+Comma is already taken by another program"_s);
+    QCOMPARE(error, u"Ctrl+Shift+, is already taken by another program"_s);
 
     // Other chords still work.
     int count = 0;
@@ -231,12 +236,33 @@ void TestX11Hotkeys::failedRegistrationLeavesNoGrab()
     const QString error = registrationError(
         m_facility->registerHotkey(logicalChord(Qt::Key_Comma, {u"control"_s, u"shift"_s}), [] {}));
     m_client->ungrabKey(m_comma, ctrlShift | numLock);
-    QCOMPARE(error, u"Ctrl+Shift+Comma is already taken by another program"_s);
+    QCOMPARE(error, u"Ctrl+Shift+, is already taken by another program"_s);
 
     QCOMPARE(m_client->grabKey(m_comma, ctrlShift), 0);
     QCOMPARE(m_client->grabKey(m_comma, ctrlShift | XCB_MOD_MASK_LOCK), 0);
     m_client->ungrabKey(m_comma, ctrlShift);
     m_client->ungrabKey(m_comma, ctrlShift | XCB_MOD_MASK_LOCK);
+}
+
+void TestX11Hotkeys::probingTellsATakenChordAndGrabsNothing()
+{
+    const std::uint16_t ctrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    const KeyChord chord = logicalChord(Qt::Key_Comma, {u"control"_s, u"shift"_s});
+    // Free: the probe succeeds and another program can still take the chord afterwards.
+    QCOMPARE(registrationError(m_facility->probeHotkey(chord)), QString());
+    QCOMPARE(m_client->grabKey(m_comma, ctrlShift), 0);
+    // Taken: the probe fails with the words the log would use.
+    QCOMPARE(registrationError(m_facility->probeHotkey(chord)),
+             u"Ctrl+Shift+, is already taken by another program"_s);
+    m_client->ungrabKey(m_comma, ctrlShift);
+
+    // One of ours: free for us, and probing it leaves our grab working.
+    int count = 0;
+    awaitFuture(m_facility->registerHotkey(chord, [&count] { ++count; }));
+    QCOMPARE(registrationError(m_facility->probeHotkey(chord)), QString());
+    QVERIFY(xdotool({u"key"_s, u"ctrl+shift+comma"_s}));
+    flushWithSentinel();
+    QCOMPARE(count, 1);
 }
 
 void TestX11Hotkeys::unregisteredChordStopsFiring()
@@ -273,21 +299,18 @@ void TestX11Hotkeys::unusableChords_data()
     QTest::addColumn<KeyChord>("chord");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("the Fn modifier is refused")
-        << logicalChord(Qt::Key_Comma, {u"fn"_s, u"control"_s})
-        << u"Ctrl+Fn+Comma cannot be used: the Fn key never reaches X11 programs"_s;
     QTest::newRow("a key without an X keysym is refused")
         << logicalChord(Qt::Key_MediaPlay, {u"control"_s})
-        << u"Ctrl+MediaPlay uses a key that cannot be a global hotkey"_s;
+        << u"Ctrl+Media Play uses a key that cannot be a global hotkey"_s;
     QTest::newRow("a key missing from the layout is refused")
         << logicalChord(Qt::Key_AE, {u"control"_s}) // not on the US layout
-        << u"Ctrl+AE uses a key that is not on the current keyboard layout"_s;
+        << u"Ctrl+\u00C6 uses a key that is not on the current keyboard layout"_s;
     QTest::newRow("a physical key the table does not know is refused")
         << KeyChord::create(KeyboardKey::physical(0x0c00cd), QStringList{u"control"_s})
         << u"Ctrl+key 0xC00CD uses a key this keyboard does not have"_s;
     QTest::newRow("an unknown modifier name is refused")
         << logicalChord(Qt::Key_Comma, {u"hyper"_s})
-        << u"Comma names an unknown modifier key \"hyper\""_s;
+        << u", names an unknown modifier key \"hyper\""_s;
 }
 
 void TestX11Hotkeys::unusableChords()

@@ -2,9 +2,9 @@
 // Synthetic copy and paste chords: which chord a window gets, that they reach it, that a
 // copy waits for the user's modifiers, and layouts without the letter.
 
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_modifier_watch.h"
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_modifier_watch.h"
+#include "host/x11/xtest_keystroke_simulator.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 

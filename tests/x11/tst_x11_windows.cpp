@@ -2,9 +2,9 @@
 // The active window: remembering it, returning to it, refusing to paste elsewhere, and the
 // taskbar hint. Runs with openbox, and again without a window manager.
 
-#include "host/linux/x11_active_window.h"
-#include "host/linux/x11_window_hints.h"
-#include "host/linux/xtest_keystroke_simulator.h"
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_window_hints.h"
+#include "host/x11/xtest_keystroke_simulator.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 
@@ -47,9 +47,12 @@ void TestX11Windows::initTestCase()
 
 void TestX11Windows::activate(xcb_window_t window)
 {
-    if (m_hasWindowManager)
+    if (m_hasWindowManager) {
+        // Activating a window the manager has not taken in yet races with its own focusing
+        // of newly mapped windows, which then moves the focus away again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->isManaged(window), 5000);
         QVERIFY(xdotool({u"windowactivate"_s, u"--sync"_s, windowArgument(window)}));
-    else
+    } else
         m_client->focus(window);
 }
 

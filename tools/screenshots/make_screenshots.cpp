@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Renders the palette (idle and streaming, light and dark) and the full window into PNG
-// files for the documentation, with a local provider answering on the loopback network.
+// Renders the palette (idle and streaming, light and dark), the full window and the Settings
+// pages into PNG files for the documentation, with a local provider answering on the
+// loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
+#include "app/providers/transform_hotkeys_notifier.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
+#include "app/ui/preferences/preferences_presenter.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -115,6 +120,35 @@ int main(int argc, char* argv[])
                                             .withModel(ModelTier::advanced, u"llama3.3"_s)
                                             .withBaseUrl(ollama.baseUrl()));
 
+    // What a user who has been at it for a while has set up.
+    QFile glossary(home.filePath(u"glossary.md"_s));
+    if (glossary.open(QIODevice::WriteOnly))
+        glossary.write("# Glossary\n\n- **palette**: the floating list of transforms\n");
+    glossary.close();
+    state.customPresetsProvider().add(
+        u"Rewrite in my voice"_s,
+        u"Rewrite the text in a warm, first-person voice, keeping the meaning and any lists "
+        u"intact. Prefer short sentences and plain words; never add a greeting or sign-off."_s,
+        std::nullopt, ModelTier::standard);
+    state.customPresetsProvider().add(u"House style"_s,
+                                      u"Apply the glossary's terms and our style guide."_s,
+                                      glossary.fileName(), ModelTier::advanced);
+    state.customPresetsProvider().add(u"Release notes"_s,
+                                      u"Turn these commit messages into release notes."_s,
+                                      home.filePath(u"moved-away.md"_s), ModelTier::light);
+    state.appSettingsProvider().setTranslationLanguages({u"de"_s, u"ja"_s, u"es"_s, u"fr"_s});
+    TransformHotkey upper;
+    upper.transformId = u"case.upper"_s;
+    upper.hotKey =
+        KeyChord::create(KeyboardKey::logical(Qt::Key_U), QStringList{u"control"_s, u"alt"_s});
+    upper.skipPreview = true;
+    state.transformHotkeysProvider().setFor(upper);
+    TransformHotkey formal;
+    formal.transformId = u"tone.formal"_s;
+    formal.hotKey = KeyChord::create(KeyboardKey::logical(Qt::Key_F),
+                                     QStringList{u"control"_s, u"alt"_s, u"shift"_s});
+    state.transformHotkeysProvider().setFor(formal);
+
     ThemeController theme(ThemeSettings{}, InterFont::family());
     AppActions actions(state);
     int failures = 0;
@@ -159,6 +193,23 @@ int main(int argc, char* argv[])
         while (running.elapsed() < 20000 && screen.isRunning())
             settle(50);
         failures += !save(full, out.filePath(u"full-window-"_s + mode + u".png"_s));
+
+        // Settings over the full window, on each of its built pages.
+        PreferencesServices services;
+        services.state = &state;
+        services.directUpdates = true;
+        PreferencesPresenter settings(&full, state.appModeProvider(),
+                                      [services] { return makePreferencesPages(services); });
+        for (const PreferencesCategory page :
+             {PreferencesCategory::general, PreferencesCategory::transforms,
+              PreferencesCategory::hotkeys}) {
+            settings.present(preferences_category::valueName(page));
+            settle(300); // the sidebar's highlight has settled, the file checks returned
+            failures +=
+                !save(full, out.filePath(u"settings-"_s + preferences_category::valueName(page) +
+                                         u"-"_s + mode + u".png"_s));
+            settings.dialog()->reject();
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -66,9 +66,11 @@ AppActions::AppActions(StateContainer& state, UrlOpener openUrl, QObject* parent
 {
 }
 
-void AppActions::setDialogPresenter(Dialog dialog, DialogPresenter presenter)
+void AppActions::setDialogPresenter(Dialog dialog, DialogPresenter presenter,
+                                    DialogRetarget retarget)
 {
     m_presenters[dialog] = std::move(presenter);
+    m_retargets[dialog] = std::move(retarget);
 }
 
 bool AppActions::isDialogOpen(Dialog dialog) const
@@ -96,11 +98,16 @@ void AppActions::ensureFullWindowVisible()
     }
 }
 
-QFuture<QVariant> AppActions::showDialog(Dialog dialog)
+QFuture<QVariant> AppActions::showDialog(Dialog dialog, const QVariant& request)
 {
     ensureFullWindowVisible();
-    if (isDialogOpen(dialog))
+    if (isDialogOpen(dialog)) {
+        // Never a second copy; an open one may still follow the new request.
+        if (const auto retarget = m_retargets.find(dialog);
+            retarget != m_retargets.end() && retarget->second && request.isValid())
+            retarget->second(request);
         return readyVariant();
+    }
     const auto presenter = m_presenters.find(dialog);
     if (presenter == m_presenters.end() || !presenter->second) {
         qInfo().noquote() << u"[Quellor Text] The %1 dialog is not part of this build."_s.arg(
@@ -110,7 +117,7 @@ QFuture<QVariant> AppActions::showDialog(Dialog dialog)
     m_open[dialog] = true;
     QFuture<QVariant> shown;
     try {
-        shown = presenter->second();
+        shown = presenter->second(request);
     } catch (...) {
         m_open[dialog] = false;
         throw;
@@ -127,9 +134,10 @@ QFuture<QVariant> AppActions::showDialog(Dialog dialog)
         });
 }
 
-QFuture<void> AppActions::openPreferences()
+QFuture<void> AppActions::openPreferences(PreferencesCategory initial)
 {
-    return showDialog(Dialog::preferences).then(this, [](const QVariant&) {});
+    return showDialog(Dialog::preferences, preferences_category::valueName(initial))
+        .then(this, [](const QVariant&) {});
 }
 
 QFuture<void> AppActions::checkForUpdates()

@@ -7,9 +7,7 @@
 #include "app/services/platform/global_hotkey_facility.h"
 
 #include <QDebug>
-#include <QKeySequence>
 #include <QPromise>
-#include <QSet>
 
 #include <memory>
 #include <variant>
@@ -32,26 +30,6 @@ std::variant<std::monostate, std::uint32_t, QString> canonicalKey(const KeyChord
     return std::monostate{};
 }
 
-QString keyName(std::uint32_t qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Comma:
-        return u"Comma"_s;
-    case Qt::Key_Period:
-        return u"Period"_s;
-    case Qt::Key_Slash:
-        return u"Slash"_s;
-    case Qt::Key_Semicolon:
-        return u"Semicolon"_s;
-    case Qt::Key_Minus:
-        return u"Minus"_s;
-    case Qt::Key_Equal:
-        return u"Equal"_s;
-    default:
-        return QKeySequence(int(qtKey)).toString(QKeySequence::PortableText);
-    }
-}
-
 } // namespace
 
 KeyChord HotkeyService::defaultHotKey()
@@ -59,6 +37,16 @@ KeyChord HotkeyService::defaultHotKey()
     KeyChord chord = KeyChord::create(KeyboardKey::logical(Qt::Key_Comma),
                                       QStringList{u"control"_s, u"shift"_s});
     return chord;
+}
+
+HotkeyPurpose HotkeyService::globalPurpose()
+{
+    return {u"palette"_s, u"Open the Quellor Text palette on the selected text"_s};
+}
+
+HotkeyPurpose HotkeyService::transformPurpose(const QString& transformId, const QString& name)
+{
+    return {u"transform:"_s + transformId, u"Quellor Text: "_s + name};
 }
 
 HotkeyService::HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
@@ -129,7 +117,7 @@ QFuture<bool> HotkeyService::registerHotkey(const std::optional<KeyChord>& chord
         return removeGlobal()
             .then(this,
                   [this, wanted] {
-                      return m_facility.registerHotkey(wanted, [this] {
+                      return m_facility.registerHotkey(wanted, globalPurpose(), [this] {
                           if (m_onHotkey)
                               m_onHotkey();
                       });
@@ -171,8 +159,9 @@ QFuture<void> HotkeyService::addTransforms(QList<TransformHotkey> remaining)
         return QtFuture::makeReadyFuture();
     const TransformHotkey next = remaining.takeFirst();
     const QString id = next.transformId;
+    const QString name = m_transformNames ? m_transformNames(id) : id;
     return m_facility
-        .registerHotkey(next.hotKey,
+        .registerHotkey(next.hotKey, transformPurpose(id, name.isEmpty() ? id : name),
                         [this, id] {
                             if (m_onTransformHotkey)
                                 m_onTransformHotkey(id);
@@ -204,6 +193,11 @@ QFuture<void> HotkeyService::unregisterTransformHotkeys()
     return serialized<void>([this] { return removeTransforms(); });
 }
 
+QFuture<void> HotkeyService::probe(const KeyChord& chord)
+{
+    return serialized<void>([this, chord] { return m_facility.probeHotkey(chord); });
+}
+
 QFuture<void> HotkeyService::dispose()
 {
     return serialized<void>([this] {
@@ -213,37 +207,10 @@ QFuture<void> HotkeyService::dispose()
 
 bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b)
 {
-    const QStringList emptyList;
-    const QStringList& first = a.modifiers ? *a.modifiers : emptyList;
-    const QStringList& second = b.modifiers ? *b.modifiers : emptyList;
-    const QSet<QString> firstSet(first.begin(), first.end());
-    const QSet<QString> secondSet(second.begin(), second.end());
-    if (firstSet.size() != secondSet.size() || !firstSet.contains(secondSet))
+    if (chord_label::effectiveModifiers(a) != chord_label::effectiveModifiers(b))
         return false;
     const auto keyA = canonicalKey(a);
     if (std::holds_alternative<std::monostate>(keyA))
         return false;
     return keyA == canonicalKey(b);
-}
-
-QString describeChord(const KeyChord& chord)
-{
-    static const QList<std::pair<QString, QString>> kOrder{
-        {u"control"_s, u"Ctrl"_s}, {u"alt"_s, u"Alt"_s},           {u"shift"_s, u"Shift"_s},
-        {u"meta"_s, u"Super"_s},   {u"capsLock"_s, u"CapsLock"_s}, {u"fn"_s, u"Fn"_s}};
-    QStringList parts;
-    if (chord.modifiers) {
-        for (const auto& [name, label] : kOrder) {
-            if (chord.modifiers->contains(name))
-                parts.append(label);
-        }
-    }
-    std::optional<std::uint32_t> logical;
-    if (chord.key.kind == KeyboardKey::Kind::logical)
-        logical = chord.key.code;
-    else
-        logical = logical_keys::logicalKey(chord.key.code);
-    parts.append(logical ? keyName(*logical)
-                         : u"Key 0x"_s + QString::number(chord.key.code, 16).toUpper());
-    return parts.join(u'+');
 }

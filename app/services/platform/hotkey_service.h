@@ -3,6 +3,8 @@
 
 #include "app/core/records/key_chord.h"
 #include "app/core/records/transform_hotkey.h"
+#include "app/services/platform/chord_label.h"
+#include "app/services/platform/global_hotkey_facility.h"
 
 #include <QFuture>
 #include <QList>
@@ -23,6 +25,12 @@ class HotkeyService : public QObject {
 public:
     // Control+Shift+Comma.
     static KeyChord defaultHotKey();
+    // What the global chord is for, and a transform chord's id and description.
+    static HotkeyPurpose globalPurpose();
+    static HotkeyPurpose transformPurpose(const QString& transformId, const QString& name);
+    // The transform names used in descriptions; without it, the ids are.
+    using TransformNames = std::function<QString(const QString& transformId)>;
+    void setTransformNames(TransformNames names) { m_transformNames = std::move(names); }
 
     HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
                   std::function<void(const QString& transformId)> onTransformHotkey,
@@ -34,6 +42,9 @@ public:
     // Replaces every transform chord; a chord that cannot be grabbed is logged and skipped.
     QFuture<void> registerTransformHotkeys(const QList<TransformHotkey>& hotkeys);
     QFuture<void> unregisterTransformHotkeys();
+    // After every earlier operation: whether the chord could be registered, failing with a
+    // HotkeyRegistrationError as the registration would (another program holds it).
+    QFuture<void> probe(const KeyChord& chord);
     QFuture<void> dispose();
 
     const std::optional<KeyChord>& registeredHotkey() const { return m_registeredHotkey; }
@@ -53,14 +64,12 @@ private:
     GlobalHotkeyFacility& m_facility;
     std::function<void()> m_onHotkey;
     std::function<void(const QString&)> m_onTransformHotkey;
+    TransformNames m_transformNames;
     std::optional<KeyChord> m_registeredHotkey;
     QMap<QString, KeyChord> m_registeredTransformHotkeys;
     QFuture<void> m_pending;
 };
 
-// Whether two chords are the same keys: modifiers as sets, keys by their physical key when
-// one is known.
+// Whether two chords are the same keys: modifiers as sets (without "fn", which Linux never
+// sees), keys by their physical key when one is known.
 bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b);
-
-// "Ctrl+Shift+Comma": for log lines and labels.
-QString describeChord(const KeyChord& chord);

@@ -11,28 +11,18 @@
 
 using namespace Qt::StringLiterals;
 
-ReferenceFileException::ReferenceFileException(QString referenceFile, ReferenceFileProblem problem)
-    : m_referenceFile(std::move(referenceFile))
-    , m_problem(problem)
-    , m_what(text().toUtf8())
-{
-}
+namespace {
 
-QString ReferenceFileException::fileName() const
+QString shortMessageFor(const QString& referenceFile, ReferenceFileProblem problem)
 {
-    return QFileInfo(m_referenceFile).fileName();
-}
-
-QString ReferenceFileException::shortMessage() const
-{
-    const QString name = fileName();
-    switch (m_problem) {
+    const QString name = QFileInfo(referenceFile).fileName();
+    switch (problem) {
     case ReferenceFileProblem::missing:
         return u"The reference file \""_s + name +
                u"\" wasn't found — it may have been moved or deleted (expected at "_s +
-               m_referenceFile + u")."_s;
+               referenceFile + u")."_s;
     case ReferenceFileProblem::unreadable:
-        return u"The reference file \""_s + name + u"\" couldn't be read ("_s + m_referenceFile +
+        return u"The reference file \""_s + name + u"\" couldn't be read ("_s + referenceFile +
                u")."_s +
                u" Check the file's permissions: your user must be allowed to read it and to "
                u"open its folder."_s;
@@ -48,15 +38,24 @@ QString ReferenceFileException::shortMessage() const
     return {};
 }
 
-QString ReferenceFileException::text() const
+} // namespace
+
+ReferenceFileException::ReferenceFileException(QString referenceFile, ReferenceFileProblem problem)
+    : MessageException(shortMessageFor(referenceFile, problem) +
+                       u" Edit the transform in Settings › Transforms to relink or remove it."_s)
+    , m_referenceFile(std::move(referenceFile))
+    , m_problem(problem)
 {
-    return shortMessage() +
-           u" Edit the transform in Settings › Transforms to relink or remove it."_s;
 }
 
-const char* ReferenceFileException::what() const noexcept
+QString ReferenceFileException::fileName() const
 {
-    return m_what.constData();
+    return QFileInfo(m_referenceFile).fileName();
+}
+
+QString ReferenceFileException::shortMessage() const
+{
+    return shortMessageFor(m_referenceFile, m_problem);
 }
 
 QString ReferenceFileStatus::directory() const
@@ -104,7 +103,9 @@ bool pathExists(const QString& path)
                                                         : ReferenceFileProblem::missing);
 }
 
-QString readSync(const QString& path)
+// The file's bytes, or the problem that keeps it from being read: the part of reading
+// that the check shares, so both always agree.
+QByteArray readBytes(const QString& path)
 {
     if (!pathExists(path))
         throw ReferenceFileException(path, ReferenceFileProblem::missing);
@@ -135,7 +136,31 @@ QString readSync(const QString& path)
     if (size > kReferenceFileLimit)
         throw ReferenceFileException(path, ReferenceFileProblem::tooLarge);
     bytes.truncate(size);
-    return decodeReferenceBytes(bytes, path);
+    return bytes;
+}
+
+ReferenceFileStatus checkSync(const QString& path)
+{
+    ReferenceFileStatus status{path, false, 0, ReferenceFileProblem::missing};
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return status;
+    status.exists = true;
+    status.problem.reset();
+    if (S_ISREG(info.st_mode))
+        status.sizeBytes = qint64(info.st_size);
+    try {
+        const QByteArray bytes = readBytes(path);
+        status.sizeBytes = bytes.size();
+        if (bytes.contains('\0'))
+            status.problem = ReferenceFileProblem::notText;
+    } catch (const ReferenceFileException& e) {
+        status.problem = e.problem();
+        status.exists = e.problem() != ReferenceFileProblem::missing;
+        if (!status.exists)
+            status.sizeBytes = 0;
+    }
+    return status;
 }
 
 } // namespace
@@ -152,17 +177,12 @@ QString decodeReferenceBytes(const QByteArray& bytes, const QString& path)
 
 QFuture<QString> readReferenceFile(const QString& path)
 {
-    return QtConcurrent::run([path] { return readSync(path); });
+    return QtConcurrent::run([path] { return decodeReferenceBytes(readBytes(path), path); });
 }
 
 QFuture<ReferenceFileStatus> checkReferenceFile(const QString& path)
 {
-    return QtConcurrent::run([path] {
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return ReferenceFileStatus{path, false, 0};
-        return ReferenceFileStatus{path, true, qint64(info.st_size)};
-    });
+    return QtConcurrent::run([path] { return checkSync(path); });
 }
 
 QFuture<void> warmUpReferenceFiles(const QStringList& paths)

@@ -9,6 +9,7 @@ class QLineEdit;
 class PaletteListModel;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
@@ -24,6 +25,7 @@ public:
     QListView* list() const { return m_list; }
     PaletteListModel* listModel() const { return m_listModel; }
     QPlainTextEdit* previewBody() const { return m_previewBody; }
+    QLabel* previewError() const { return m_previewError; }
     QLabel* sourceStrip() const { return m_source; }
     QLabel* footer() const { return m_footer; }
 
@@ -54,6 +56,7 @@ private:
     QToolButton* m_chainButton = nullptr;
     QPlainTextEdit* m_previewBody = nullptr;
     QLabel* m_previewError = nullptr;
+    QPushButton* m_openSettings = nullptr;
     QLabel* m_footer = nullptr;
     QList<QString> m_listedIds;
     int m_listedPinned = -1;

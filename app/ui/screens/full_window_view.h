@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class StateContainer;
 
@@ -25,6 +26,7 @@ public:
 
     QPlainTextEdit* input() const { return m_input; }
     QPlainTextEdit* output() const { return m_output; }
+    QLabel* outputError() const { return m_outputError; }
     QListWidget* list() const { return m_list; }
     QToolButton* tierSelector() const { return m_tier; }
     QLabel* runLine() const { return m_runLine; }
@@ -53,10 +55,12 @@ private:
     QLabel* m_outputBusy = nullptr;
     QToolButton* m_useAsInput = nullptr;
     QToolButton* m_copy = nullptr;
+    QLabel* m_outputError = nullptr;
     QPlainTextEdit* m_output = nullptr;
     QLabel* m_outputStats = nullptr;
     QLabel* m_runLine = nullptr;
     QLabel* m_notice = nullptr;
+    QPushButton* m_openSettings = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
     int m_inputGeneration = 0;

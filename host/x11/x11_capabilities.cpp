@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "host/x11/x11_capabilities.h"
+
+#include "host/x11/x11_support.h"
+
+using namespace Qt::StringLiterals;
+
+X11Capabilities X11Capabilities::probe()
+{
+    X11Capabilities capabilities;
+    capabilities.m_isXWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    xcb_connection_t* c = x11::connection();
+    if (!c)
+        return capabilities;
+    capabilities.m_hasDisplay = true;
+    capabilities.m_hasXTest = x11::hasExtension(c, "XTEST");
+    capabilities.m_hasXFixes = x11::hasExtension(c, "XFIXES");
+    capabilities.m_hasEwmhActiveWindow = x11::ewmhActiveWindowSupported(c);
+    return capabilities;
+}
+
+bool X11Capabilities::trusted() const
+{
+    return m_hasDisplay && m_hasXTest && m_hasXFixes && m_hasEwmhActiveWindow;
+}
+
+QStringList X11Capabilities::missing() const
+{
+    if (!m_hasDisplay)
+        return {u"An X11 display (the program runs on another display server)"_s};
+    QStringList pieces;
+    if (!m_hasXTest)
+        pieces.append(u"The XTEST extension of the X server (needed to send Ctrl+C and Ctrl+V)"_s);
+    if (!m_hasXFixes)
+        pieces.append(
+            u"The XFIXES extension of the X server (needed to notice clipboard changes)"_s);
+    if (!m_hasEwmhActiveWindow)
+        pieces.append(u"A window manager that supports _NET_ACTIVE_WINDOW (needed to return "
+                      u"to the window the text came from)"_s);
+    return pieces;
+}

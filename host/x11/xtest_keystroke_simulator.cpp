@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "host/x11/xtest_keystroke_simulator.h"
+
+#include "host/x11/x11_active_window.h"
+#include "host/x11/x11_keymap.h"
+#include "host/x11/x11_support.h"
+
+#include <QDebug>
+#include <QPromise>
+#include <QTimer>
+
+#include <X11/keysym.h>
+#include <xcb/xtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Some programs (Chromium among them) miss a key that is released at once.
+constexpr int kHoldMs = 50;
+// A temporarily mapped key keeps its symbol this long after the release, so the target
+// has read the key events before the mapping changes back.
+constexpr int kRemapGraceMs = 100;
+constexpr int kPasteFocusWaitMs = 300;
+
+// WM_CLASS names (instance or class) of common terminal emulators.
+const QStringList& builtInTerminals()
+{
+    static const QStringList names{
+        u"xterm"_s,
+        u"uxterm"_s,
+        u"urxvt"_s,
+        u"rxvt"_s,
+        u"gnome-terminal"_s,
+        u"gnome-terminal-server"_s,
+        u"konsole"_s,
+        u"xfce4-terminal"_s,
+        u"terminator"_s,
+        u"tilix"_s,
+        u"alacritty"_s,
+        u"kitty"_s,
+        u"org.wezfurlong.wezterm"_s,
+        u"wezterm"_s,
+        u"st"_s,
+        u"st-256color"_s,
+        u"lxterminal"_s,
+        u"mate-terminal"_s,
+        u"qterminal"_s,
+        u"sakura"_s,
+        u"terminology"_s,
+        u"guake"_s,
+        u"tilda"_s,
+        u"yakuake"_s,
+        u"foot"_s,
+        u"footclient"_s,
+        u"cool-retro-term"_s,
+        u"deepin-terminal"_s,
+        u"x-terminal-emulator"_s,
+        u"kgx"_s,
+        u"org.gnome.console"_s,
+        u"ptyxis"_s,
+        u"org.gnome.ptyxis"_s,
+        u"io.elementary.terminal"_s,
+        u"ghostty"_s,
+        u"com.mitchellh.ghostty"_s,
+        u"eterm"_s,
+        u"aterm"_s,
+        u"mlterm"_s,
+    };
+    return names;
+}
+
+} // namespace
+
+XTestKeystrokeSimulator::XTestKeystrokeSimulator(X11ActiveWindow& activeWindow,
+                                                 QStringList extraTerminalClasses, QObject* parent)
+    : QObject(parent)
+    , m_activeWindow(activeWindow)
+    , m_extraTerminalClasses(std::move(extraTerminalClasses))
+{
+}
+
+XTestKeystrokeSimulator::~XTestKeystrokeSimulator()
+{
+    releaseHeldKeys();
+    returnBorrowedKey();
+}
+
+void XTestKeystrokeSimulator::setExtraTerminalClasses(QStringList classes)
+{
+    m_extraTerminalClasses = std::move(classes);
+}
+
+bool XTestKeystrokeSimulator::isTerminal(const QStringList& windowClass,
+                                         const QStringList& extraClasses)
+{
+    for (const QString& name : windowClass) {
+        if (name.isEmpty())
+            continue;
+        if (builtInTerminals().contains(name, Qt::CaseInsensitive) ||
+            extraClasses.contains(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool XTestKeystrokeSimulator::hasXTest()
+{
+    if (!m_hasXTest) {
+        xcb_connection_t* c = x11::connection();
+        m_hasXTest = c && x11::hasExtension(c, "XTEST");
+        if (!*m_hasXTest)
+            qWarning("[Quellor Text] The X server offers no XTEST extension: copy and paste "
+                     "keystrokes cannot be sent");
+    }
+    return *m_hasXTest;
+}
+
+QFuture<void> XTestKeystrokeSimulator::simulateCopy()
+{
+    if (!hasXTest())
+        return QtFuture::makeReadyFuture();
+    return m_modifierWatch.waitForRelease()
+        .then(this, [this] { return sendChord(Action::copy); })
+        .unwrap()
+        .then([](bool) {});
+}
+
+QFuture<bool> XTestKeystrokeSimulator::simulatePaste()
+{
+    if (!hasXTest())
+        return QtFuture::makeReadyFuture(false);
+    const std::uint32_t target = m_activeWindow.rememberedWindow();
+    const auto targetActive = [this, target] {
+        return target == 0 || m_activeWindow.activeWindow() == target;
+    };
+    QFuture<bool> focused = target == 0 ? QtFuture::makeReadyFuture(true)
+                                        : m_activeWindow.waitUntilActive(target, kPasteFocusWaitMs);
+    return focused
+        .then(this,
+              [this, targetActive](bool active) {
+                  if (!active) {
+                      qInfo("[Quellor Text] Not pasting: the window the text belongs in is "
+                            "not active");
+                      return QtFuture::makeReadyFuture(false);
+                  }
+                  return m_modifierWatch.waitForRelease()
+                      .then(this,
+                            [this, targetActive] {
+                                // The user may have switched windows while holding a key.
+                                if (!targetActive()) {
+                                    qInfo("[Quellor Text] Not pasting: the focus moved to "
+                                          "another window");
+                                    return QtFuture::makeReadyFuture(false);
+                                }
+                                return sendChord(Action::paste);
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<bool> XTestKeystrokeSimulator::sendChord(Action action)
+{
+    xcb_connection_t* c = x11::connection();
+    if (!c)
+        return QtFuture::makeReadyFuture(false);
+    const bool terminal = isTerminal(m_activeWindow.windowClass(m_activeWindow.activeWindow()),
+                                     m_extraTerminalClasses);
+    const xcb_keysym_t letter = action == Action::copy ? XK_c : XK_v;
+
+    const X11Keymap keymap = X11Keymap::fetch(c);
+    const auto control = keymap.keycodeOf(XK_Control_L) ? keymap.keycodeOf(XK_Control_L)
+                                                        : keymap.keycodeOf(XK_Control_R);
+    const auto shift =
+        keymap.keycodeOf(XK_Shift_L) ? keymap.keycodeOf(XK_Shift_L) : keymap.keycodeOf(XK_Shift_R);
+    if (!control || (terminal && !shift)) {
+        qWarning("[Quellor Text] The keyboard layout has no Control or Shift key to send");
+        return QtFuture::makeReadyFuture(false);
+    }
+
+    // A layout without Latin letters (Greek, Cyrillic as the only group) has no key for the
+    // letter: map it onto an unused keycode for the moment, as xdotool does.
+    returnBorrowedKey();
+    std::optional<xcb_keycode_t> key = keymap.keycodeOf(letter);
+    if (!key) {
+        const auto spare = keymap.spareKeycode();
+        if (!spare) {
+            qWarning("[Quellor Text] The keyboard layout has no key for the shortcut letter "
+                     "and no free keycode to borrow");
+            return QtFuture::makeReadyFuture(false);
+        }
+        const int width = keymap.keysymsPerKeycode();
+        const QList<xcb_keysym_t> symbols(width, letter);
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_change_keyboard_mapping_checked(
+                                     c, 1, *spare, std::uint8_t(width), symbols.constData()));
+        if (error) {
+            std::free(error);
+            qWarning("[Quellor Text] Could not map the shortcut letter onto a free keycode");
+            return QtFuture::makeReadyFuture(false);
+        }
+        m_borrowedKey = spare;
+        m_borrowedWidth = width;
+        key = spare;
+    }
+
+    releaseHeldKeys();
+    m_heldKeys = {*control};
+    if (terminal)
+        m_heldKeys.append(*shift);
+    m_heldKeys.append(*key);
+    for (const xcb_keycode_t code : std::as_const(m_heldKeys))
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c);
+
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QTimer::singleShot(kHoldMs, this, [this, promise] {
+        releaseHeldKeys();
+        if (m_borrowedKey)
+            QTimer::singleShot(kRemapGraceMs, this, &XTestKeystrokeSimulator::returnBorrowedKey);
+        promise->addResult(true);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+void XTestKeystrokeSimulator::releaseHeldKeys()
+{
+    xcb_connection_t* c = x11::connection();
+    if (!c || m_heldKeys.isEmpty())
+        return;
+    for (auto it = m_heldKeys.crbegin(); it != m_heldKeys.crend(); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    m_heldKeys.clear();
+    xcb_flush(c);
+}
+
+void XTestKeystrokeSimulator::returnBorrowedKey()
+{
+    xcb_connection_t* c = x11::connection();
+    if (!c || !m_borrowedKey)
+        return;
+    const QList<xcb_keysym_t> none(m_borrowedWidth, XCB_NO_SYMBOL);
+    xcb_change_keyboard_mapping(c, 1, *m_borrowedKey, std::uint8_t(m_borrowedWidth),
+                                none.constData());
+    m_borrowedKey.reset();
+    xcb_flush(c);
+}
