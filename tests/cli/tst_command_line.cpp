@@ -28,6 +28,8 @@ private slots:
     void largeInputsStreamFromTheBytes_data();
     void largeInputsStreamFromTheBytes();
     void refusesALargeInputThatIsNotUtf8AtItsEnd();
+    void reportsBadLargeInputOnStandardError_data();
+    void reportsBadLargeInputOnStandardError();
     void readsARegularFile_data();
     void readsARegularFile();
     void seesTheUsersTransforms();
@@ -337,6 +339,45 @@ void TestCommandLine::refusesALargeInputThatIsNotUtf8AtItsEnd()
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.contains("not valid UTF-8"));
+}
+
+void TestCommandLine::reportsBadLargeInputOnStandardError_data()
+{
+    // Large inputs take the UTF-8 forms; bad ones fail as small ones do, nothing written.
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("reason");
+    QByteArray records = "[";
+    for (int i = 0; i < 60000; ++i)
+        records += R"({"a": 1.5, "b": "x"},)";
+    QTest::newRow("JSON with a trailing comma, formatted")
+        << u"dev.json_format"_s << records + "]" << QByteArray("invalid JSON input");
+    QTest::newRow("JSON with a trailing comma, minified")
+        << u"dev.json_minify"_s << records + "]" << QByteArray("invalid JSON input");
+    QTest::newRow("Base64 with a stray character at its end")
+        << u"encoding.base64_decode"_s << QByteArray(2 << 20, 'Q') + "*"
+        << QByteArray("invalid Base64 input");
+    QTest::newRow("a percent sign without two hex digits")
+        << u"encoding.url_decode"_s << QByteArray(2 << 20, 'a') + "%4"
+        << QByteArray("invalid URL-encoded input");
+    QTest::newRow("a JSON string with an unknown escape")
+        << u"encoding.json_unescape"_s << QByteArray(2 << 20, 'a') + "\\x"
+        << QByteArray("invalid JSON string");
+    QTest::newRow("an escape beyond the last code point")
+        << u"encoding.unicode_unescape"_s << QByteArray(2 << 20, 'a') + "\\u{110000}"
+        << QByteArray("invalid Unicode escape");
+}
+
+void TestCommandLine::reportsBadLargeInputOnStandardError()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, reason);
+    QVERIFY(input.size() > (1 << 20));
+    const Result result = run({u"transform"_s, id}, input);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(reason), result.err.constData());
 }
 
 void TestCommandLine::readsARegularFile_data()

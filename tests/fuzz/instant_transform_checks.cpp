@@ -51,8 +51,11 @@ void checkUtf8Form(const TransformDefinition& t, const QByteArray& utf8, const Q
         const utf8_transforms::Outcome outcome = utf8_transforms::run(t, utf8, out, piece);
         out.flush();
         if (outcome == utf8_transforms::Outcome::declined) {
-            // Only a JSON document that repeats a member name is left to apply().
-            if (!sink.m_bytes.isEmpty() || !t.id.startsWith(u"dev.json_"))
+            // Bad input is left to apply() to report, and so is a JSON document that
+            // repeats a member name; nothing may have been written.
+            if (!sink.m_bytes.isEmpty())
+                violation(t.id, "the UTF-8 form wrote before it declined");
+            if (!t.applyInstant(QString::fromUtf8(utf8)).failure && !t.id.startsWith(u"dev.json_"))
                 violation(t.id, "the UTF-8 form declined a text it should run");
             continue;
         }

@@ -43,10 +43,15 @@ QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizet
     return sink.bytes_;
 }
 
+// What apply() gives; bad input, which the UTF-8 forms leave to apply() to report, as
+// "(declined)".
 QByteArray viaApply(const TransformDefinition& t, const QByteArray& input)
 {
     const std::optional<QString> text = text::decodeUtf8Strict(input);
-    return text ? text::encodeUtf8(t.apply(*text)) : QByteArray("(not UTF-8)");
+    if (!text)
+        return "(not UTF-8)";
+    const InstantResult result = t.applyInstant(*text);
+    return result.failure ? QByteArray("(declined)") : text::encodeUtf8(result.text);
 }
 
 QList<const TransformDefinition*> utf8Forms()

@@ -320,13 +320,13 @@ void base64Encode(QByteArrayView input, text::Utf8Output& out)
     }
 }
 
-void base64Decode(QByteArrayView input, text::Utf8Output& out)
+bool base64Decode(QByteArrayView input, text::Utf8Output& out)
 {
     const std::optional<QByteArray> bytes = base64::decode(trimmed(input));
-    if (bytes && QByteArrayView(*bytes).isValidUtf8())
-        out.put(*bytes);
-    else
-        out.put("[Error: invalid Base64 input]");
+    if (!bytes || !QByteArrayView(*bytes).isValidUtf8())
+        return false;
+    out.put(*bytes);
+    return true;
 }
 
 namespace {
@@ -370,16 +370,13 @@ void urlEncode(QByteArrayView input, text::Utf8Output& out)
     }
 }
 
-void urlDecode(QByteArrayView input, text::Utf8Output& out)
+bool urlDecode(QByteArrayView input, text::Utf8Output& out)
 {
-    const QByteArrayView error = "[Error: invalid URL-encoded input]";
-    if (!isAscii(input)) {
-        out.put(error);
-        return;
-    }
+    if (!isAscii(input))
+        return false;
     if (!input.contains('%')) {
         out.put(input);
-        return;
+        return true;
     }
     QByteArray bytes(input.size(), Qt::Uninitialized);
     char* o = bytes.data();
@@ -390,24 +387,24 @@ void urlDecode(QByteArrayView input, text::Utf8Output& out)
             *o++ = c;
             continue;
         }
-        if (i + 2 >= n || !isHexDigit(input[i + 1]) || !isHexDigit(input[i + 2])) {
-            out.put(error);
-            return;
-        }
+        if (i + 2 >= n || !isHexDigit(input[i + 1]) || !isHexDigit(input[i + 2]))
+            return false;
         *o++ = char(hexValue(input[i + 1]) * 16 + hexValue(input[i + 2]));
         i += 2;
     }
     bytes.truncate(o - bytes.data());
-    out.put(QByteArrayView(bytes).isValidUtf8() ? QByteArrayView(bytes) : error);
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return false;
+    out.put(bytes);
+    return true;
 }
 
-void jsonUnescape(QByteArrayView input, text::Utf8Output& out)
+bool jsonUnescape(QByteArrayView input, text::Utf8Output& out)
 {
     // A text in quotes is the literal itself; any other text is put in quotes.
     const bool quoted = input.size() >= 2 && input.front() == '"' && input.back() == '"';
     const QByteArrayView body = quoted ? input.sliced(1, input.size() - 2) : input;
-    if (!json::unescapeUtf8(body, out))
-        out.put("[Error: invalid JSON string]");
+    return json::unescapeUtf8(body, out);
 }
 
 bool hasInvalidBracedEscape(QByteArrayView input)

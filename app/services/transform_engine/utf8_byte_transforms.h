@@ -27,10 +27,12 @@ void stripHtmlTags(QByteArrayView input, text::Utf8Output& out);
 void count(QByteArrayView input, text::Utf8Output& out);
 
 void base64Encode(QByteArrayView input, text::Utf8Output& out);
-void base64Decode(QByteArrayView input, text::Utf8Output& out);
 void urlEncode(QByteArrayView input, text::Utf8Output& out);
-void urlDecode(QByteArrayView input, text::Utf8Output& out);
-void jsonUnescape(QByteArrayView input, text::Utf8Output& out);
+// The decoders return false, having written nothing, when the input is not what they
+// decode.
+bool base64Decode(QByteArrayView input, text::Utf8Output& out);
+bool urlDecode(QByteArrayView input, text::Utf8Output& out);
+bool jsonUnescape(QByteArrayView input, text::Utf8Output& out);
 
 // Whether Unicode Unescape fails on the text: a \u{...} escape beyond U+10FFFF.
 bool hasInvalidBracedEscape(QByteArrayView input);

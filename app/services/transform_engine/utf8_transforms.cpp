@@ -280,29 +280,27 @@ void titleCase(const TransformDefinition& t, QByteArrayView input, text::Utf8Out
     });
 }
 
-// Sentence case capitalises the text's first character and the first character after
-// [.!?] and white space; a character it capitalises never ends a sentence itself. The
-// scan's state at a cut (white space before it) is carried from piece to piece, and a
-// piece runs after "x. " when a capital is due, after "x " when not, so the transform
-// sees the same state at the piece's start.
+// Sentence case capitalises the text's first non-white-space character and the first
+// character after [.!?] and white space; a character it capitalises never ends a
+// sentence itself. The scan's state at a cut (white space before it) is carried from
+// piece to piece, and a piece runs after "x. " when a capital is due, after "x " when
+// not, so the transform sees the same state at the piece's start.
 void sentenceCase(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
                   qsizetype pieceBytes)
 {
     enum class State { normal, afterEnd, capitalDue };
-    State state = State::normal;
+    State state = State::capitalDue;
     forEachPiece(input, Cut::afterSpace, pieceBytes, [&](const Piece& piece) {
         const QStringView text(piece.text);
-        qsizetype from = 0;
         if (piece.index == 0) {
             out.putUtf16(t.apply(piece.text));
-            from = !text.isEmpty() && !isEcmaSpace(text.front()) ? 1 : 0;
         } else {
             const QString prefix = state == State::capitalDue ? u"x. "_s : u"x "_s;
             out.putUtf16(QStringView(t.apply(prefix + piece.text)).sliced(prefix.size()));
         }
         // Lower-casing changes neither white space nor the sentence ends, so the scan
         // runs on the piece as it is.
-        for (qsizetype i = from; i < text.size(); ++i) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
             const bool end = c == u'.' || c == u'!' || c == u'?';
             const bool space = text::isEcmaSpace(c);
@@ -362,6 +360,13 @@ Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output
     return Outcome::done;
 }
 
+// A decoder that meets bad input has written nothing; apply() then says what is wrong.
+template <bool (*f)(QByteArrayView, text::Utf8Output&)>
+Outcome decoded(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype)
+{
+    return f(input, out) ? Outcome::done : Outcome::declined;
+}
+
 template <bool descending>
 Outcome sortLines(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
                   qsizetype)
@@ -380,9 +385,7 @@ Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8
     switch (json::rewriteUtf8(input, style, kMaxJsonResultSize, out)) {
     case json::RewriteOutcome::written:
         return Outcome::done;
-    case json::RewriteOutcome::invalid:
-        out.put("[Error: invalid JSON input]");
-        return Outcome::done;
+    case json::RewriteOutcome::invalid: // apply() says what is wrong
     case json::RewriteOutcome::needsDocument:
         break;
     }
@@ -406,11 +409,10 @@ Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf
 Outcome unicodeUnescape(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
                         qsizetype pieceBytes)
 {
-    // One escape beyond U+10FFFF makes the whole result the error text.
+    // One escape beyond U+10FFFF fails the whole text; apply() says so.
     if (utf8_bytes::hasInvalidBracedEscape(input))
-        out.putUtf16(t.apply(u"\\u{110000}"_s));
-    else
-        applyInPieces(t, input, out, pieceBytes, Cut::afterNewline, Join::concatenate);
+        return Outcome::declined;
+    applyInPieces(t, input, out, pieceBytes, Cut::afterNewline, Join::concatenate);
     return Outcome::done;
 }
 
@@ -475,14 +477,14 @@ const std::array kForms{
     Form{u"format.dedupe_lines", bytes<utf8_bytes::dedupeLines>},
     Form{u"format.reverse", bytes<utf8_bytes::reverse>},
     Form{u"encoding.base64_encode", bytes<utf8_bytes::base64Encode>},
-    Form{u"encoding.base64_decode", bytes<utf8_bytes::base64Decode>},
+    Form{u"encoding.base64_decode", decoded<utf8_bytes::base64Decode>},
     Form{u"encoding.url_encode", bytes<utf8_bytes::urlEncode>},
-    Form{u"encoding.url_decode", bytes<utf8_bytes::urlDecode>},
+    Form{u"encoding.url_decode", decoded<utf8_bytes::urlDecode>},
     Form{u"encoding.html_encode", nullptr, Cut::anywhere},
     // References never hold a line feed, so no step of the decoding spans one.
     Form{u"encoding.html_decode", nullptr, Cut::afterNewline},
     Form{u"encoding.json_escape", nullptr, Cut::anywhere},
-    Form{u"encoding.json_unescape", bytes<utf8_bytes::jsonUnescape>},
+    Form{u"encoding.json_unescape", decoded<utf8_bytes::jsonUnescape>},
     Form{u"encoding.unicode_escape", nullptr, Cut::anywhere},
     Form{u"encoding.unicode_unescape", unicodeUnescape},
     Form{u"dev.json_format", rewriteJson<json::JsonWriter::Style::indented>},

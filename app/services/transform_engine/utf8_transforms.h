@@ -16,7 +16,8 @@ namespace utf8_transforms {
 
 enum class Outcome {
     done,     // the result went to the output (which may have failed meanwhile)
-    declined, // nothing was written: this input needs apply() on the whole text
+    declined, // nothing was written: this input needs apply() on the whole text, either
+              // for its result or to say what is wrong with it
 };
 
 // Whether `id` has a UTF-8 form at all.
