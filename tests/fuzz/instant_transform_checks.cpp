@@ -42,7 +42,8 @@ public:
 
 // The UTF-8 form of a transform (what the command line runs on large inputs) must write
 // exactly the UTF-8 of apply()'s result, however its pieces are cut.
-void checkUtf8Form(const TransformDefinition& t, const QByteArray& utf8, const QString& result)
+void checkUtf8Form(const TransformDefinition& t, const QString& input, const QByteArray& utf8,
+                   const QString& result)
 {
     const QByteArray expected = text::encodeUtf8(result);
     for (const qsizetype piece : {qsizetype(1 + utf8.size() % 13), qsizetype(1) << 20}) {
@@ -55,7 +56,7 @@ void checkUtf8Form(const TransformDefinition& t, const QByteArray& utf8, const Q
             // repeats a member name; nothing may have been written.
             if (!sink.m_bytes.isEmpty())
                 violation(t.id, "the UTF-8 form wrote before it declined");
-            if (!t.applyInstant(QString::fromUtf8(utf8)).failure && !t.id.startsWith(u"dev.json_"))
+            if (!t.applyInstant(input).failure && !t.id.startsWith(u"dev.json_"))
                 violation(t.id, "the UTF-8 form declined a text it should run");
             continue;
         }
@@ -76,7 +77,7 @@ void checkInstantTransforms(const QString& input)
             continue;
         const QString result = t.apply(input);
         if (input.isValidUtf16() && utf8_transforms::has(t.id))
-            checkUtf8Form(t, utf8, result);
+            checkUtf8Form(t, input, utf8, result);
         // CSV to JSON repeats the header names on every record and JSON Format indents by
         // depth, so those two may outgrow their input; both refuse results past a limit.
         const bool mayGrow = t.id == u"dev.csv_to_json" || t.id == u"dev.json_format";

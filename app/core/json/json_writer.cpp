@@ -125,13 +125,15 @@ char* formatDouble(char* out, double value)
         put(digits.data(), digits.data() + k);
         std::memset(out, '0', size_t(n - k));
         out += n - k;
-        put(".0", ".0" + 2);
+        *out++ = '.';
+        *out++ = '0';
     } else if (0 < n && n <= 21) {
         put(digits.data(), digits.data() + n);
         *out++ = '.';
         put(digits.data() + n, digits.data() + k);
     } else if (-6 < n && n <= 0) {
-        put("0.", "0." + 2);
+        *out++ = '0';
+        *out++ = '.';
         std::memset(out, '0', size_t(-n));
         out += -n;
         put(digits.data(), digits.data() + k);

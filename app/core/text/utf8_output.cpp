@@ -25,6 +25,8 @@ bool Utf8Output::flush()
 
 void Utf8Output::put(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return; // an empty view may have no data at all, which memcpy must not see
     if (bytes.size() > m_block.size() - m_size) {
         flushBlock();
         if (bytes.size() >= m_block.size()) {

@@ -39,12 +39,11 @@ std::vector<QByteArrayView> splitLines(QByteArrayView input)
 {
     std::vector<QByteArrayView> lines;
     for (qsizetype start = 0;;) {
-        const void* lf = std::memchr(input.data() + start, '\n', size_t(input.size() - start));
-        if (!lf) {
+        const qsizetype at = input.indexOf('\n', start);
+        if (at < 0) {
             lines.push_back(input.sliced(start));
             return lines;
         }
-        const qsizetype at = static_cast<const char*>(lf) - input.data();
         lines.push_back(input.sliced(start, at - start));
         start = at + 1;
     }
@@ -55,12 +54,11 @@ template <typename Line>
 void forEachLine(QByteArrayView input, Line line)
 {
     for (qsizetype start = 0;;) {
-        const void* lf = std::memchr(input.data() + start, '\n', size_t(input.size() - start));
-        if (!lf) {
+        const qsizetype at = input.indexOf('\n', start);
+        if (at < 0) {
             line(input.sliced(start));
             return;
         }
-        const qsizetype at = static_cast<const char*>(lf) - input.data();
         line(input.sliced(start, at - start));
         start = at + 1;
     }
@@ -240,8 +238,7 @@ void reverse(QByteArrayView input, text::Utf8Output& out)
 void addLineNumbers(QByteArrayView input, text::Utf8Output& out)
 {
     qsizetype lines = 1;
-    for (const char *p = input.data(), *end = p + input.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+    for (qsizetype at = input.indexOf('\n'); at >= 0; at = input.indexOf('\n', at + 1))
         ++lines;
     const int width = int(QByteArray::number(lines).size());
     qsizetype number = 0;
