@@ -56,6 +56,14 @@ constexpr IconFile kIcons[] = {
     {IconName::undo, u"undo", u"edit-undo"},
     {IconName::redo, u"redo", u"edit-redo"},
     {IconName::back, u"arrow_back", u"go-previous"},
+    {IconName::refresh, u"refresh", u"view-refresh"},
+    {IconName::cloudOff, u"cloud_off", u""},
+    {IconName::info, u"info", u""},
+    {IconName::visibility, u"visibility", u""},
+    {IconName::visibilityOff, u"visibility_off", u""},
+    {IconName::checkCircle, u"check_circle", u""},
+    {IconName::networkCheck, u"network_check", u""},
+    {IconName::save, u"save", u"document-save"},
 };
 
 const IconFile& entry(IconName name)

@@ -45,6 +45,14 @@ enum class IconName {
     undo,
     redo,
     back,
+    refresh,
+    cloudOff,
+    info,
+    visibility,
+    visibilityOff,
+    checkCircle,
+    networkCheck,
+    save,
 };
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
