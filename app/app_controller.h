@@ -15,6 +15,7 @@ class AppActions;
 class HotkeyService;
 class StateContainer;
 class TrayService;
+class TransformHotkeysNotifier;
 struct TransformDefinition;
 
 // The long-lived controller behind the window: decides what a hotkey press does, moves
@@ -43,6 +44,9 @@ public:
     // What the desktop reports.
     QFuture<void> onHotkey();
     QFuture<void> onTransformHotkey(const QString& transformId);
+    // `trigger --transform ID`: the transform's hotkey, also for a transform that has no
+    // hotkey assigned (it then opens the palette with the transform started).
+    QFuture<void> onTriggerCommand(const QString& transformId);
     void onWindowFocusGained();
     void onWindowCloseRequested();
     void onWindowResized();
@@ -66,11 +70,16 @@ private:
     QFuture<void> showWindowWhenReady();
     QFuture<void> maybePromptLaunchAtLogin();
     void warmUpReferenceFiles();
+    // "Hotkeys set up: Ctrl+Shift+,; 1 of 1 transform hotkeys." (with `when` after "up").
+    void logRegisteredHotkeys(const QString& when,
+                              const TransformHotkeysNotifier& assignments) const;
 
     bool paletteSettled() const;
     QFuture<bool> ensureAccessibility();
     QFuture<QString> captureFromSourceApp();
     void openPaletteOnCapture();
+    void captureNowFocused();
+    QFuture<void> runTransformHotkey(const QString& transformId, bool skipPreview);
     QFuture<bool> applyTransformHeadless(const TransformDefinition& transform, const QString& text);
     qint64 now() const;
 
@@ -81,5 +90,10 @@ private:
     std::unique_ptr<TrayService> m_tray;
     std::optional<qint64> m_paletteShownAt;
     std::optional<std::optional<KeyChord>> m_lastHotkeySetting;
+    // Where the desktop hands the highlighted text only to the focused program, the
+    // palette opens first and the capture follows once it has the focus; a transform's
+    // run request waits for it.
+    bool m_captureOnFocus = false;
+    std::optional<std::pair<QString, bool>> m_runAfterCapture;
     bool m_disposed = false;
 };

@@ -158,7 +158,14 @@ const QList<CliCommand>& cliCommands()
         {.name = u"settings"_s,
          .operands = {{.name = u"PAGE"_s, .choices = settingsPages(), .optional = true}},
          .help = u"open Settings on PAGE (general when none is given) in the running Quellor "
-                 u"Text, starting it when none runs (X11 needed)"_s},
+                 u"Text, starting it when none runs"_s},
+        {.name = u"trigger"_s,
+         .options = {{u"--transform"_s, u"ID"_s,
+                      u"apply transform ID instead of opening the palette"_s}},
+         .help = u"what the hotkey does, for a key the desktop binds (Wayland): capture the "
+                 u"selection and open the palette in the running Quellor Text, starting it "
+                 u"when none runs; with --transform, apply that transform (it must be "
+                 u"running)"_s},
     };
     return commands;
 }

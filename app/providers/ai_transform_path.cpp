@@ -125,8 +125,9 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                      }
                      if (isBlank(plan.modelId)) {
                          stream->fail(TransformError::invalidState(
-                             u"No "_s + model_tier::label(plan.tier) + u" model configured for "_s +
-                             info.displayName + u"."_s));
+                                          u"No "_s + model_tier::label(plan.tier) +
+                                          u" model configured for "_s + info.displayName + u"."_s)
+                                          .mendedIn(PreferencesCategory::ai));
                          return;
                      }
                      definition.resolveSystemPrompt(argument)
@@ -152,6 +153,12 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                                                     });
                                    agent->sendStream(text, systemPrompt);
                                })
+                         .onFailed(stream,
+                                   [stream](const ReferenceFileException& error) {
+                                       // The custom transform's file: mended in its editor.
+                                       stream->fail(TransformError::failure(error.message())
+                                                        .mendedIn(PreferencesCategory::transforms));
+                                   })
                          .onFailed(stream, [stream] {
                              stream->fail(
                                  TransformError::failure(exceptionText(std::current_exception())));

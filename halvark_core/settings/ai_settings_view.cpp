@@ -26,11 +26,12 @@ AiSettingsView::AiSettingsView(const ModelConfig& config, Services services, QWi
     column->addWidget(note);
     m_panel =
         new ProviderSettingsPanel(config, {services.keys, services.discovery, services.catalog});
-    connect(
-        m_panel, &ProviderSettingsPanel::changeRequested, this, [this](const ModelConfig& changed) {
-            settingsTrace(u"configuration changed: "_s + ai_provider::key(changed.activeProvider));
-            emit changeRequested(changed);
-        });
+    connect(m_panel, &ProviderSettingsPanel::changeRequested, this,
+            [this](const ModelConfig& changed) {
+                settings_trace::step(u"configuration changed: "_s +
+                                     ai_provider::key(changed.activeProvider));
+                emit changeRequested(changed);
+            });
     column->addWidget(m_panel);
     column->addStretch();
 }

@@ -184,7 +184,8 @@ void ApiKeyInput::save()
                       m_field->setText(stored);
                   m_changed = false;
                   m_saved = true;
-                  settingsTrace(stored.isEmpty() ? u"API key removed"_s : u"API key saved"_s);
+                  settings_trace::step(stored.isEmpty() ? u"API key removed"_s
+                                                        : u"API key saved"_s);
                   render();
                   emit keyChanged();
               })
@@ -233,7 +234,7 @@ void ApiKeyInput::clear()
 
 void ApiKeyInput::failed(const QString& message)
 {
-    settingsTrace(u"keyring failed: "_s + message);
+    settings_trace::step(u"keyring failed: "_s + message);
     m_saved = false;
     m_problem = message;
     render();

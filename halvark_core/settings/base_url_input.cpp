@@ -78,7 +78,7 @@ void BaseUrlInput::save()
     const ModelConfig changed = m_config.withBaseUrl(m_field->text());
     m_field->setText(changed.baseUrlOverride().value_or(QString()));
     render();
-    settingsTrace(u"server address saved"_s);
+    settings_trace::step(u"server address saved"_s);
     emit changeRequested(changed);
 }
 

@@ -305,7 +305,7 @@ void ModelPickerDialog::discover(bool forceRefresh)
                       return;
                   m_model->setModels(models);
                   m_loading = false;
-                  settingsTrace(u"models listed: "_s + QString::number(models.size()));
+                  settings_trace::step(u"models listed: "_s + QString::number(models.size()));
                   render();
               })
         .onFailed(this, [this, generation] {
@@ -313,7 +313,7 @@ void ModelPickerDialog::discover(bool forceRefresh)
                 return;
             m_error = model_listing::failureMessage(std::current_exception());
             m_loading = false;
-            settingsTrace(u"model list failed: "_s + *m_error);
+            settings_trace::step(u"model list failed: "_s + *m_error);
             render();
         });
 }

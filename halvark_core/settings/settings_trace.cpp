@@ -1,9 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/settings/settings_trace.h"
 
-void settingsTrace(const QString& step)
+#include <QDebug>
+
+namespace settings_trace {
+
+bool enabled()
 {
-    static const bool enabled = qEnvironmentVariableIsSet("QUELLOR_TRACE_SETTINGS");
-    if (enabled)
-        qInfo("[Quellor Text] settings: %s", qUtf8Printable(step));
+    static const bool on = qEnvironmentVariableIsSet("QUELLOR_TRACE_SETTINGS");
+    return on;
 }
+
+void step(const QString& what)
+{
+    if (enabled())
+        qInfo().noquote() << QStringLiteral("settings: ") + what;
+}
+
+} // namespace settings_trace

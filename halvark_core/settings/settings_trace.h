@@ -3,7 +3,12 @@
 
 #include <QString>
 
-// With QUELLOR_TRACE_SETTINGS set, the Settings pages log their steps ("settings: models
-// listed: 3") so that scripts driving the program can wait for each one. Never a key,
-// and never what a field holds.
-void settingsTrace(const QString& step);
+// With QUELLOR_TRACE_SETTINGS set, the Settings window logs its steps and where the
+// keyboard focus goes (the control's name, never anything typed), so that scripts can
+// drive it by keyboard and wait for each step.
+namespace settings_trace {
+
+bool enabled();
+void step(const QString& what);
+
+} // namespace settings_trace

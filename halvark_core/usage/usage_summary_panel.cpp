@@ -267,11 +267,11 @@ void UsageSummaryPanel::showSummary()
                        {u"Output tokens"_s, formatTokens(summary.total.outputTokens)}});
     m_byTask->setRows(bucketRows(summary.byTask));
     m_byModel->setRows(bucketRows(summary.byModel));
-    settingsTrace(u"usage shown: "_s + QString::number(m_loader->eventCount()) +
-                  u" events, total "_s + formatCost(summary.total.cost));
+    settings_trace::step(u"usage shown: "_s + QString::number(m_loader->eventCount()) +
+                         u" events, total "_s + formatCost(summary.total.cost));
     for (const UsageBucket& bucket : summary.byTask)
-        settingsTrace(u"usage by task: "_s + bucket.key + u" = "_s + formatBucket(bucket));
+        settings_trace::step(u"usage by task: "_s + bucket.key + u" = "_s + formatBucket(bucket));
     for (const UsageBucket& bucket : summary.byModel)
-        settingsTrace(u"usage by model: "_s + bucket.key + u" = "_s + formatBucket(bucket));
+        settings_trace::step(u"usage by model: "_s + bucket.key + u" = "_s + formatBucket(bucket));
     emit totalsShown();
 }

@@ -132,10 +132,11 @@ void TestCommandLine::commands_data()
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2
                                      << QByteArray() << QByteArray("unknown command");
     QTest::newRow("the desktop program without a display says so")
-        << QStringList() << QByteArray() << 1 << QByteArray() << QByteArray("no X11 display");
+        << QStringList() << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
     QTest::newRow("a login start without a display says so too")
         << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
-        << QByteArray("no X11 display");
+        << QByteArray("nor an X11 display (DISPLAY) is set");
     QTest::newRow("settings on a page it does not have")
         << QStringList{u"settings"_s, u"colours"_s} << QByteArray() << 2 << QByteArray()
         << QByteArray("use 'settings [general|ai|transforms|hotkeys|usage]'");
@@ -144,7 +145,16 @@ void TestCommandLine::commands_data()
         << QByteArray("option '--json' only applies to list");
     QTest::newRow("settings is the desktop program's, so it needs a display")
         << QStringList{u"settings"_s, u"hotkeys"_s} << QByteArray() << 1 << QByteArray()
-        << QByteArray("no X11 display");
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("trigger with no running copy starts one, which needs a display")
+        << QStringList{u"trigger"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger outside a desktop session says so")
+        << QStringList{u"trigger"_s, u"--transform"_s, u"case.upper"_s} << QByteArray() << 1
+        << QByteArray() << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger needs the transform's id")
+        << QStringList{u"trigger"_s, u"--transform"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("--transform");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0

@@ -92,6 +92,8 @@ public:
         env.insert(u"QUELLOR_PRICING_FEED_URL"_s, u"http://127.0.0.1:9/api.json"_s);
         // The palette says when each step is done, so the tests wait for it, not a clock.
         env.insert(u"QUELLOR_TRACE_PALETTE"_s, u"1"_s);
+        // Settings says where the focus is, so the tests drive it by keyboard.
+        env.insert(u"QUELLOR_TRACE_SETTINGS"_s, u"1"_s);
         return env;
     }
 
@@ -233,6 +235,29 @@ bool paletteFocused()
     return focused;
 }
 
+// Presses Tab until Settings reports the focus on the control with that name in that
+// window (its object name: "preferencesDialog", "customPresetEditor", ...).
+bool tabTo(const AppInstance& app, const QString& control, const QString& window, int limit = 40)
+{
+    const QString marker = u"settings: focus "_s;
+    const QString wanted = marker + control + u" in "_s + window + u'\n';
+    for (int i = 0; i <= limit; ++i) {
+        const QString log = app.log();
+        const qsizetype last = log.lastIndexOf(marker);
+        if (last >= 0 && QStringView(log).sliced(last).startsWith(wanted))
+            return true;
+        const qsizetype moves = log.count(marker);
+        press(u"Tab"_s);
+        waitUntil([&] { return app.log().count(marker) > moves; }, 3000);
+    }
+    return false;
+}
+
+bool logShows(const AppInstance& app, const QString& line, int timeoutMs = 15000)
+{
+    return waitUntil([&] { return app.log().contains(line); }, timeoutMs);
+}
+
 QString transformHotkeysJson(const QString& transformId, bool skipPreview)
 {
     return uR"([{"transformId":"%1","hotKey":{"identifier":"e2e","key":{"keyId":%2},)"
@@ -260,6 +285,8 @@ private slots:
     void thePaletteChainsUndoesAndAccepts();
     void anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted();
     void thePaletteGrowsIntoTheFullWindow();
+    void settingsRecordsANewGlobalHotkeyFromTheKeyboard();
+    void aCustomTransformLinksAFileThatTheRequestCarries();
 
 private:
     bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
@@ -588,6 +615,127 @@ void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
         const QString conf = readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s);
         return conf.contains(u"caseConversion"_s);
     }));
+}
+
+void TestDesktopE2e::settingsRecordsANewGlobalHotkeyFromTheKeyboard()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    QVERIFY(m_app->start());
+    // The command reaches the running copy, which opens Settings on the Hotkeys page.
+    const ProcessResult command = m_app->startAgain({u"settings"_s, u"hotkeys"_s});
+    QCOMPARE(command.exitCode, 0);
+    QVERIFY(logShows(*m_app, u"settings: opened hotkeys"_s));
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+
+    QVERIFY(tabTo(*m_app, u"Change hotkey"_s, u"preferencesDialog"_s));
+    press(u"space"_s);
+    QVERIFY(logShows(*m_app, u"settings: focus Hotkey in globalHotkeyDialog"_s));
+    // Every hotkey is released while recording: the chord reaches the recorder.
+    press(u"ctrl+alt+j"_s);
+    QVERIFY(logShows(*m_app, u"settings: recorded Ctrl+Alt+J"_s));
+    press(u"Tab"_s);
+    QVERIFY(logShows(*m_app, u"settings: focus Save in globalHotkeyDialog"_s));
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"settings: global hotkey saved"_s));
+    QVERIFY(logShows(*m_app, u"Hotkeys set up again: Ctrl+Alt+J;"_s));
+    press(u"Escape"_s); // Settings closes
+    QVERIFY(logShows(*m_app, u"settings: closed"_s));
+    QVERIFY(readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s)
+                .contains(u"global_hotkey"_s));
+
+    // The new chord opens the palette over the editor.
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+alt+j"_s);
+    QVERIFY(paletteFocused());
+    press(u"Escape"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    // The old one no longer does.
+    m_editor->focusAndSelectAll();
+    const qsizetype captures = m_app->log().count(u"palette: "_s);
+    press(u"ctrl+shift+comma"_s);
+    QTest::qWait(1500);
+    QVERIFY(visibleAppWindow().isEmpty());
+    QCOMPARE(m_app->log().count(u"palette: "_s), captures);
+}
+
+void TestDesktopE2e::aCustomTransformLinksAFileThatTheRequestCarries()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    LoopbackHttpServer server;
+    FakeProvider ollama(server, FakeProvider::Protocol::ollama);
+    ollama.answer({{u"Alpha gadget gamma."_s}, FakeProvider::Usage{20, 4}, 10, 0});
+    const QString config = ModelConfig::forProvider(AiProvider::ollama)
+                               .withModel(ModelTier::standard, u"llama3.2"_s)
+                               .withModel(ModelTier::light, u"llama3.2"_s)
+                               .withModel(ModelTier::advanced, u"llama3.2"_s)
+                               .withBaseUrl(ollama.baseUrl())
+                               .toJson();
+    m_app->writeSettings([&config](PreferencesStore& store) {
+        store.set(prefs::aiModelConfig, std::optional<QString>(config));
+    });
+    const QString glossary = m_dir->filePath(u"glossary.md"_s);
+    QFile file(glossary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# Glossary\n\n- beta: always write gadget\n");
+    file.close();
+    QVERIFY(m_app->start());
+
+    const ProcessResult command = m_app->startAgain({u"settings"_s, u"transforms"_s});
+    QCOMPARE(command.exitCode, 0);
+    QVERIFY(logShows(*m_app, u"settings: opened transforms"_s));
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+
+    QVERIFY(tabTo(*m_app, u"Add custom transform"_s, u"preferencesDialog"_s));
+    press(u"space"_s);
+    QVERIFY(logShows(*m_app, u"settings: focus Name in customPresetEditor"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Glossary check"_s});
+    press(u"Tab"_s);
+    QVERIFY(logShows(*m_app, u"settings: focus Instruction in customPresetEditor"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Apply the glossary."_s});
+    QVERIFY(tabTo(*m_app, u"Link file…"_s, u"customPresetEditor"_s));
+    press(u"space"_s);
+    // The desktop's file dialog: the path typed into its name field, then Enter.
+    QVERIFY(waitUntil([&] {
+        const QString log = m_app->log();
+        return log.lastIndexOf(u" in referenceFileDialog"_s) > log.lastIndexOf(u"Link file…"_s);
+    }));
+    QTest::qWait(300);
+    xdotool({u"type"_s, u"--delay"_s, u"10"_s, glossary});
+    QTest::qWait(200);
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"settings: file linked"_s));
+    QVERIFY(tabTo(*m_app, u"Add"_s, u"customPresetEditor"_s));
+    press(u"space"_s);
+    QVERIFY(logShows(*m_app, u"settings: custom transform added"_s));
+    press(u"Escape"_s);
+    QVERIFY(logShows(*m_app, u"settings: closed"_s));
+    const QString conf = readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s);
+    QVERIFY2(conf.contains(u"glossary.md"_s), qPrintable(conf));
+
+    // Run it from the palette: the request carries the file's text.
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(paletteFocused());
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"glossary check"_s});
+    QTest::qWait(300);
+    press(u"Return"_s);
+    QVERIFY(waitUntil([&] { return ollama.chatRequestCount() == 1; }));
+    const QJsonArray messages = ollama.lastChatBody().value(u"messages"_s).toArray();
+    const QString system = messages.first().toObject().value(u"content"_s).toString();
+    QVERIFY2(system.contains(u"- beta: always write gadget"_s), qPrintable(system));
+    QVERIFY(system.contains(u"(from \"glossary.md\")"_s));
+    QVERIFY(system.contains(u"Apply the glossary."_s));
+    QVERIFY(
+        messages.last().toObject().value(u"content"_s).toString().contains(u"alpha beta gamma"_s));
+    QVERIFY(waitUntil([&] { return m_app->log().contains(u"palette: run ended"_s); }));
+    press(u"Return"_s);
+    QCOMPARE(m_editor->saveAndRead(), u"Alpha gadget gamma.\n"_s);
 }
 
 QTEST_MAIN(TestDesktopE2e)

@@ -11,18 +11,22 @@ using namespace Qt::StringLiterals;
 
 // The host's side of the channels, answering as a desktop with the given state would.
 struct FakeHost {
+    // The channels die with the host: a call still queued when a test ends must not
+    // reach the handlers below after they are gone.
+    QObject channelOwner;
     bool trusted = true;
     bool launchedAtLogin = false;
     bool autostartEnabled = false;
+    bool autostartSupported = true;
     bool failRestore = false;
     QStringList calls;
     PlatformChannels library;
     MethodChannel* hostMenu = nullptr;
 
-    explicit FakeHost(QObject* parent)
+    explicit FakeHost(QObject* /*parent*/)
     {
         auto open = [&](const QString& name, MethodChannel** end) {
-            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, parent);
+            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, &channelOwner);
             *end = libraryEnd;
             hostEnd->setMethodCallHandler([this](const QString& method, const QVariant& args) {
                 calls.append(method);
@@ -41,7 +45,7 @@ struct FakeHost {
         if (method == u"isTrusted")
             return MethodChannel::answer(trusted);
         if (method == u"isSupported")
-            return MethodChannel::answer(true);
+            return MethodChannel::answer(autostartSupported);
         if (method == u"isEnabled")
             return MethodChannel::answer(autostartEnabled);
         if (method == u"wasLaunchedAtLogin")

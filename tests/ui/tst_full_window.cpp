@@ -2,6 +2,7 @@
 #include "app/core/database/history_dao.h"
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
@@ -21,6 +22,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +43,7 @@ private slots:
     void aNewRunReplacesARunningOne();
     void aFailedRunShowsItsErrorAndRecordsNothing();
     void anAnswerCutShortKeepsItsTextBesideTheError();
+    void aCustomTransformsMissingFileOffersItsEditor();
     void useAsInputMovesTheOutputOver();
     void theTierSelectorFollowsTheOverride();
     void thePalettesTextBecomesTheInput();
@@ -162,6 +165,30 @@ void TestFullWindow::aFailedRunShowsItsErrorAndRecordsNothing()
         u"\nTier: "_s + model_tier::label(transform(u"tone.formal"_s).tier) + u" (auto)\n"_s));
     QTest::qWait(50);
     QCOMPARE(awaitFuture(m_state->historyDaoProvider().recentHistory()).size(), 0);
+    // The model is chosen in Settings › AI Models: the error offers to go there.
+    QCOMPARE(m_screen->errorSettingsPage(), PreferencesCategory::ai);
+    QSignalSpy asked(m_screen.get(), &FullWindowController::settingsRequested);
+    m_screen->openSettingsForError();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().value<PreferencesCategory>(), PreferencesCategory::ai);
+    // An instant run clears it.
+    m_screen->applyTransform(transform(u"case.upper"_s));
+    QTRY_VERIFY(!m_screen->isRunning());
+    QVERIFY(!m_screen->errorSettingsPage());
+}
+
+void TestFullWindow::aCustomTransformsMissingFileOffersItsEditor()
+{
+    m_state->modelConfigProvider().replace(ModelConfig::forProvider(AiProvider::ollama)
+                                               .withModel(ModelTier::standard, u"m"_s)
+                                               .withBaseUrl(u"http://127.0.0.1:9"_s));
+    const CustomPreset preset = m_state->customPresetsProvider().add(
+        u"Gone"_s, u"Use the file"_s, m_desktop->dir.filePath(u"gone.md"_s), ModelTier::standard);
+    m_screen->setInputText(u"hello"_s);
+    m_screen->applyTransform(transform(preset.id));
+    QTRY_VERIFY(!m_screen->isRunning());
+    QVERIFY(m_screen->errorText()->contains(u"wasn't found"_s));
+    QCOMPARE(m_screen->errorSettingsPage(), PreferencesCategory::transforms);
 }
 
 void TestFullWindow::anAnswerCutShortKeepsItsTextBesideTheError()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,7 @@
 // The pages of the Settings window, in sidebar order. Exchanged by value name (the
 // command line, the running copy's socket, the menu channel).
 enum class PreferencesCategory { general, ai, transforms, hotkeys, usage };
+Q_DECLARE_METATYPE(PreferencesCategory)
 
 namespace preferences_category {
 

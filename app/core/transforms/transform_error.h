@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/settings/preferences_category.h"
+
 #include <QMetaType>
 #include <QString>
+
+#include <optional>
 
 // An error that ends a transform run. Instant transforms never produce one (their bad
 // input becomes an "[Error: ...]" result); AI runs report every failure this way.
@@ -17,6 +21,9 @@ struct TransformError {
 
     Kind kind = Kind::failure;
     QString message;
+    // The Settings page where the user can mend what failed (the API key, the model, a
+    // custom transform's file); views offer to open it.
+    std::optional<PreferencesCategory> settingsPage;
 
     // The text views show.
     QString text() const;
@@ -26,6 +33,8 @@ struct TransformError {
     static TransformError invalidState(QString message);
     static TransformError unavailable(QString message);
     static TransformError failure(QString message);
+    // The same error, pointing at that Settings page.
+    TransformError mendedIn(PreferencesCategory page) const;
 };
 
 Q_DECLARE_METATYPE(TransformError)

@@ -16,10 +16,25 @@ public:
     using MessageException::MessageException;
 };
 
+// What a chord is for, for desktops that list the shortcuts programs bind (the portal's
+// global shortcuts): a stable id and a description the user reads in their settings.
+struct HotkeyPurpose {
+    QString id;
+    QString description;
+};
+
 // Chords pressed anywhere on the desktop, also while another program has the focus.
 class GlobalHotkeyFacility {
 public:
     virtual ~GlobalHotkeyFacility() = default;
+
+    // As below, with what the chord is for; desktops that show it override this one.
+    virtual QFuture<void> registerHotkey(const KeyChord& chord, const HotkeyPurpose& purpose,
+                                         std::function<void()> onPressed)
+    {
+        Q_UNUSED(purpose);
+        return registerHotkey(chord, std::move(onPressed));
+    }
 
     // Grabs the chord; onPressed runs on the event loop for every press. Fails with a
     // HotkeyRegistrationError (another program holds the chord, the key is unknown).

@@ -207,6 +207,7 @@ void PaletteController::resetPreview()
     m_previewText.reset();
     m_previewTransform.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = false;
     m_autoApply = false;
     emit changed();
@@ -310,6 +311,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     m_previewTransform = transform;
     m_previewText.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = true;
     m_autoApply = autoApply;
     emit changed();
@@ -325,6 +327,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     });
     connect(stream, &TransformResultStream::failed, this, [this](const TransformError& error) {
         m_errorText = error.text();
+        m_errorSettingsPage = error.settingsPage;
         m_isRunning = false;
         cancelRun();
         emit changed();
@@ -393,6 +396,8 @@ void PaletteController::accept()
         emit self->acceptFinished();
     };
     ClipboardManager& clipboard = m_state.clipboardManagerProvider();
+    // Where only the focused program may write the clipboard, this is the last moment.
+    clipboard.stageForPaste(text);
     m_state.windowServiceProvider()
         .hideForPaste()
         .then([text, autoPaste, finish, &clipboard] {
@@ -595,8 +600,15 @@ void PaletteController::endView()
     m_previewText.reset();
     m_previewTransform.reset();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = false;
     m_autoApply = false;
     m_chain.clear();
     emit changed();
+}
+
+void PaletteController::openSettingsForError()
+{
+    if (m_errorSettingsPage)
+        emit settingsRequested(*m_errorSettingsPage);
 }

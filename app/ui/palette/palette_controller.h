@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/settings/preferences_category.h"
 #include "app/core/transforms/transform_definition.h"
 #include "app/ui/models/palette_chain.h"
 
@@ -52,6 +53,13 @@ public:
     const std::optional<QString>& previewText() const { return m_previewText; }
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& errorText() const { return m_errorText; }
+    // The Settings page that mends the error shown, if one does.
+    const std::optional<PreferencesCategory>& errorSettingsPage() const
+    {
+        return m_errorSettingsPage;
+    }
+    // The user asked to mend the error shown in Settings.
+    void openSettingsForError();
     bool autoApply() const { return m_autoApply; }
     const PaletteChain& chain() const { return m_chain; }
     QString capturedText() const;
@@ -94,6 +102,8 @@ public:
     void setSearchHasFocus(bool focused);
 
 signals:
+    // Settings should open on this page.
+    void settingsRequested(PreferencesCategory page);
     // The state changed: render again.
     void changed();
     void focusSearchRequested();
@@ -121,6 +131,7 @@ private:
     std::optional<TransformDefinition> m_previewTransform;
     std::optional<QString> m_previewText;
     std::optional<QString> m_errorText;
+    std::optional<PreferencesCategory> m_errorSettingsPage;
     bool m_isRunning = false;
     bool m_autoApply = false;
     bool m_pendingAutoApply = false;

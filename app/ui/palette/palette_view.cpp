@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -164,6 +165,14 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     m_previewError->setWordWrap(true);
     m_previewError->setTextFormat(Qt::PlainText);
     preview->addWidget(m_previewError);
+    // What failed can be mended in Settings (a key, a model, a linked file): one click there.
+    m_openSettings = new QPushButton(u"Open Settings"_s);
+    m_openSettings->setObjectName(u"openSettingsForError"_s);
+    m_openSettings->setFocusPolicy(Qt::NoFocus);
+    m_openSettings->setCursor(Qt::PointingHandCursor);
+    connect(m_openSettings, &QPushButton::clicked, &m_controller,
+            &PaletteController::openSettingsForError);
+    preview->addWidget(m_openSettings, 0, Qt::AlignLeft);
     m_previewBody = new QPlainTextEdit;
     m_previewBody->setReadOnly(true);
     m_previewBody->setFont(monospace());
@@ -216,7 +225,8 @@ bool PaletteView::eventFilter(QObject* watched, QEvent* event)
             window->startSystemMove();
         return true;
     }
-    if (watched == m_resizeHandle) {
+    if (watched == m_resizeHandle &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStartY = mouse->globalPosition().y();
@@ -332,6 +342,7 @@ void PaletteView::renderPreview()
     // A failed run keeps whatever text arrived before its error in view.
     const QString partial = error ? m_controller.previewText().value_or(QString()) : QString();
     m_previewError->setVisible(error.has_value());
+    m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_previewTitle->setVisible(!error);
     m_previewBody->setVisible(!error || !partial.isEmpty());
     m_footer->setVisible(!error);

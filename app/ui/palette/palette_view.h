@@ -9,6 +9,7 @@ class QLineEdit;
 class PaletteListModel;
 class QListView;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 
@@ -55,6 +56,7 @@ private:
     QToolButton* m_chainButton = nullptr;
     QPlainTextEdit* m_previewBody = nullptr;
     QLabel* m_previewError = nullptr;
+    QPushButton* m_openSettings = nullptr;
     QLabel* m_footer = nullptr;
     QList<QString> m_listedIds;
     int m_listedPinned = -1;

@@ -3,6 +3,7 @@
 
 #include "app/ui/components/segmented_button.h"
 #include "app/ui/models/preset_editor_rules.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
 #include <QHBoxLayout>
@@ -264,10 +265,12 @@ void CustomPresetEditorDialog::linkFile()
                       self->m_referencePath = chosen;
                       self->m_referenceStatus.reset();
                       self->m_linkError.reset();
+                      settings_trace::step(u"file linked"_s);
                       self->renderReference();
                       self->refreshReferenceStatus();
                   })
             .onFailed(self, [self](const ReferenceFileException& error) {
+                settings_trace::step(u"file refused"_s);
                 self->m_linkError = error.shortMessage();
                 self->render();
             });

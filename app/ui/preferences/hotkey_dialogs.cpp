@@ -2,9 +2,11 @@
 #include "app/ui/preferences/hotkey_dialogs.h"
 
 #include "app/core/exception_text.h"
+#include "app/services/platform/hotkey_service.h"
 #include "app/ui/models/hotkey_recorder.h"
 #include "app/ui/models/hotkey_rules.h"
 #include "app/ui/preferences/hotkey_recorder_field.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
 #include <QCheckBox>
@@ -100,6 +102,7 @@ HotkeyRecorderDialog::HotkeyRecorderDialog(const KeyChord& inUse,
     connect(m_field, &HotkeyRecorderField::chordRecorded, this, [this](const KeyChord& chord) {
         m_recorded = chord;
         m_refusal.reset();
+        settings_trace::step(u"recorded "_s + describeChord(chord));
         render();
     });
     setMinimumWidth(440);
@@ -137,6 +140,7 @@ void HotkeyRecorderDialog::save()
         }
         if (refusal) {
             m_refusal = refusal;
+            settings_trace::step(u"refused "_s + *refusal);
             render();
             return;
         }

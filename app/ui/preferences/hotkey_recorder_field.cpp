@@ -91,6 +91,9 @@ bool HotkeyRecorderField::event(QEvent* event)
             keyPressEvent(key);
             if (key->isAccepted())
                 return true;
+            // Tab alone moves the focus on, once: the event must not travel on to the
+            // dialog, which would move it again.
+            key->accept();
             return QWidget::event(event);
         }
     }

@@ -10,6 +10,7 @@
 #include "app/ui/components/key_caps_view.h"
 #include "app/ui/models/hotkey_rules.h"
 #include "halvark_core/settings/prefs_section_header.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
 #include <QEvent>
@@ -183,10 +184,13 @@ void HotkeysSettingsView::editGlobalHotkey()
     connect(dialog, &QDialog::finished, &settings, [dialog, &settings](int) {
         // Stored while every hotkey is still released: their registration follows the
         // recording flag going down, once, with the new chord.
-        if (dialog->outcome() == HotkeyRecorderDialog::Outcome::saved)
+        if (dialog->outcome() == HotkeyRecorderDialog::Outcome::saved) {
             settings.setHotkey(dialog->chord());
-        else if (dialog->outcome() == HotkeyRecorderDialog::Outcome::resetToDefault)
+            settings_trace::step(u"global hotkey saved"_s);
+        } else if (dialog->outcome() == HotkeyRecorderDialog::Outcome::resetToDefault) {
             settings.resetHotkey();
+            settings_trace::step(u"global hotkey reset"_s);
+        }
     });
     dialog->open();
 }
@@ -200,8 +204,10 @@ void HotkeysSettingsView::addOrEdit(const std::optional<TransformHotkey>& existi
     setRecording(dialog);
     TransformHotkeysNotifier& hotkeys = m_sources.transformHotkeys;
     connect(dialog, &QDialog::finished, &hotkeys, [dialog, &hotkeys](int) {
-        if (dialog->result())
+        if (dialog->result()) {
             hotkeys.setFor(*dialog->result());
+            settings_trace::step(u"transform hotkey saved"_s);
+        }
     });
     dialog->open();
 }

@@ -3,7 +3,6 @@
 
 #include "app/ui/preferences/preferences_sidebar.h"
 #include "halvark_core/settings/settings_page.h"
-#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
 #include <QApplication>
@@ -91,12 +90,6 @@ PreferencesDialog::PreferencesDialog(std::vector<Page> pages, QWidget* host)
     connect(m_sidebar, &PreferencesSidebar::itemChosen, this,
             [this](int index) { showIndex(index, true); });
     host->installEventFilter(this);
-    // Where the keyboard is, by name, for scripts that drive the window with keys.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && m_panel->isAncestorOf(now))
-            settingsTrace(u"focus "_s + (now->accessibleName().isEmpty() ? now->objectName()
-                                                                         : now->accessibleName()));
-    });
     placePanel();
 }
 

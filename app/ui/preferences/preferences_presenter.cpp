@@ -16,9 +16,13 @@
 #include "halvark_core/settings/ai_settings_page.h"
 #include "halvark_core/settings/ai_settings_view.h"
 #include "halvark_core/settings/settings_page.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/usage/usage_settings_page.h"
 #include "halvark_theme/theme_icons.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QPromise>
 
 #include <memory>
@@ -102,6 +106,24 @@ PreferencesPresenter::PreferencesPresenter(QWidget* host, AppModeNotifier& mode,
     , m_mode(mode)
     , m_pages(std::move(pages))
 {
+    if (settings_trace::enabled()) {
+        // Where the focus goes, by the name a screen reader would read.
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+            if (!now)
+                return;
+            QString name = now->accessibleName();
+            if (auto* button = qobject_cast<QAbstractButton*>(now); button && name.isEmpty())
+                name = button->text();
+            if (name.isEmpty())
+                name = now->objectName();
+            // The dialog it is in; Settings itself is drawn inside the main window.
+            QWidget* dialog = now;
+            while (dialog && !qobject_cast<QDialog*>(dialog))
+                dialog = dialog->parentWidget();
+            settings_trace::step(u"focus "_s + name + u" in "_s +
+                                 (dialog ? dialog : now->window())->objectName());
+        });
+    }
     // The palette takes the window: Settings goes, as every open dialog does.
     connect(&m_mode, &StateHolder::changed, this, [this] {
         if (m_mode.value() == AppMode::palette && isOpen())
@@ -144,9 +166,13 @@ QFuture<QVariant> PreferencesPresenter::present(const QVariant& request)
         promise->addResult(QVariant());
         promise->finish();
     };
-    connections->first = connect(window, &QDialog::finished, this, complete);
+    connections->first = connect(window, &QDialog::finished, this, [complete] {
+        settings_trace::step(u"closed"_s);
+        complete();
+    });
     connections->second = connect(window, &QObject::destroyed, this, complete);
     window->openOn(category);
+    settings_trace::step(u"opened "_s + preferences_category::valueName(category));
     emit shown(category);
     return promise->future();
 }
@@ -157,5 +183,6 @@ void PreferencesPresenter::retarget(const QVariant& request)
         return;
     const PreferencesCategory category = categoryOf(request);
     m_dialog->select(category);
+    settings_trace::step(u"opened "_s + preferences_category::valueName(category));
     emit shown(category);
 }

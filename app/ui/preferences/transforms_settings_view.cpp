@@ -10,6 +10,7 @@
 #include "app/ui/preferences/language_picker_dialog.h"
 #include "halvark_core/settings/confirm_dialog.h"
 #include "halvark_core/settings/prefs_section_header.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
 #include <QHBoxLayout>
@@ -274,9 +275,11 @@ void TransformsSettingsView::addPreset()
     auto* editor = new CustomPresetEditorDialog(std::nullopt, m_pickFile, window());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &QDialog::finished, this, [this, editor](int) {
-        if (const auto& result = editor->result())
+        if (const auto& result = editor->result()) {
             m_presets.add(result->name, result->instruction, result->referenceFilePath,
                           result->tier);
+            settings_trace::step(u"custom transform added"_s);
+        }
     });
     editor->open();
 }

@@ -139,6 +139,7 @@ void FullWindowController::launch(const TransformDefinition& transform, const QS
     }
     m_outputText.clear();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_isRunning = true;
     m_runStats = stats;
     emit changed();
@@ -153,6 +154,7 @@ void FullWindowController::launch(const TransformDefinition& transform, const QS
     // The text that arrived before a failure stays shown beside the error.
     connect(stream, &TransformResultStream::failed, this, [this](const TransformError& error) {
         m_errorText = error.text();
+        m_errorSettingsPage = error.settingsPage;
         m_isRunning = false;
         stopRunClock();
         cancelRun();
@@ -202,6 +204,7 @@ void FullWindowController::useOutputAsInput()
     replaceInput(m_outputText);
     m_outputText.clear();
     m_errorText.reset();
+    m_errorSettingsPage.reset();
     m_runStats.reset();
     emit inputReplaced();
     emit changed();
@@ -317,4 +320,10 @@ QString FullWindowController::runStatsTooltip() const
         (m_runStats->tierLocked ? u" (locked by the tier selector)"_s : u" (auto)"_s);
     const QString third = u"Model: "_s + m_runStats->model.value_or(u"none configured"_s);
     return first + u'\n' + second + u'\n' + third;
+}
+
+void FullWindowController::openSettingsForError()
+{
+    if (m_errorSettingsPage)
+        emit settingsRequested(*m_errorSettingsPage);
 }

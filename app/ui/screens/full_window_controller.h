@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/settings/preferences_category.h"
 #include "app/core/transforms/model_tier.h"
 #include "app/core/transforms/transform_definition.h"
 
@@ -67,6 +68,13 @@ public:
     const QString& outputText() const { return m_outputText; }
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& errorText() const { return m_errorText; }
+    // The Settings page that mends the error shown, if one does.
+    const std::optional<PreferencesCategory>& errorSettingsPage() const
+    {
+        return m_errorSettingsPage;
+    }
+    // The user asked to mend the error shown in Settings.
+    void openSettingsForError();
     const std::optional<TransformRunStats>& runStats() const { return m_runStats; }
 
     QFuture<void> applyTransform(const TransformDefinition& transform);
@@ -86,6 +94,8 @@ public:
     QString runStatsTooltip() const;
 
 signals:
+    // Settings should open on this page.
+    void settingsRequested(PreferencesCategory page);
     void changed();
     // The input text was replaced from here (the view moves the caret to its end).
     void inputReplaced();
@@ -109,6 +119,7 @@ private:
     QString m_outputText;
     bool m_isRunning = false;
     std::optional<QString> m_errorText;
+    std::optional<PreferencesCategory> m_errorSettingsPage;
     std::optional<TransformRunStats> m_runStats;
     QPointer<TransformResultStream> m_run;
     QElapsedTimer m_stopwatch;

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -215,6 +216,14 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     m_output->setReadOnly(true);
     m_output->setFont(mono);
     outputPane->addWidget(m_output, 1);
+    // What failed can be mended in Settings (a key, a model, a linked file): one click there.
+    m_openSettings = new QPushButton(u"Open Settings"_s);
+    m_openSettings->setObjectName(u"openSettingsForError"_s);
+    m_openSettings->setCursor(Qt::PointingHandCursor);
+    m_openSettings->hide();
+    connect(m_openSettings, &QPushButton::clicked, &m_controller,
+            &FullWindowController::openSettingsForError);
+    outputPane->addWidget(m_openSettings, 0, Qt::AlignLeft);
     auto* footer = new QHBoxLayout;
     m_outputStats = new QLabel;
     m_outputStats->setProperty("textTone", u"variant"_s);
@@ -351,6 +360,7 @@ void FullWindowView::renderOutput()
     m_outputError->setText(error.value_or(QString()));
     if (m_output->toPlainText() != output)
         m_output->setPlainText(output);
+    m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_output->setPlaceholderText(running ? u"Generating…"_s
                                  : error ? QString()
                                          : u"Select a transform to see the result..."_s);

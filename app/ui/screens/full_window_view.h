@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class StateContainer;
 
@@ -59,6 +60,7 @@ private:
     QLabel* m_outputStats = nullptr;
     QLabel* m_runLine = nullptr;
     QLabel* m_notice = nullptr;
+    QPushButton* m_openSettings = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
     int m_inputGeneration = 0;
