@@ -29,6 +29,7 @@
 #include "app/ui/preferences/preferences_sidebar.h"
 #include "app/ui/preferences/reference_file_views.h"
 #include "app/ui/preferences/transforms_settings_view.h"
+#include "halvark_core/settings/confirm_dialog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
 
