@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
+#include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -119,11 +120,11 @@ void insertEvents(AppDatabase& database, int count)
             for (int i = 0; i < count; ++i) {
                 insert.addBindValue(start.addSecs(i * 150).toString(Qt::ISODateWithMs));
                 insert.addBindValue(u"openai"_s);
-                insert.addBindValue(u"model-"_s + QString::number(i % 12));
+                insert.addBindValue(QString(u"model-"_s + QString::number(i % 12)));
                 insert.addBindValue(200 + i % 50);
                 insert.addBindValue(300 + i % 70);
                 insert.addBindValue(0.0001 * (i % 9));
-                insert.addBindValue(u"custom.task-"_s + QString::number(i % 300));
+                insert.addBindValue(QString(u"custom.task-"_s + QString::number(i % 300)));
                 insert.addBindValue(u"{}"_s);
                 insert.exec();
             }
@@ -157,10 +158,10 @@ int usage(int count)
             return 1;
         }
         watch.reset();
-        QTest::qWaitFor([&] { return watch.paintedAt() >= 0; }, 5000);
+        (void)QTest::qWaitFor([&] { return watch.paintedAt() >= 0; }, 5000);
         const double painted = watch.paintedAt() - opened;
         // The rows of a long list are laid out a slice per turn: that counts too.
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 return view.panel()->byTask()->shownRowCount() ==
                        view.panel()->byTask()->rowCount();
@@ -187,7 +188,14 @@ int picker(int count)
     PricingCatalog catalog;
     ModelPickerDialog dialog(
         {AiProvider::openrouter, ModelTier::standard, ModelTierGroup::textVision, std::nullopt},
-        [models](bool) { return QtFuture::makeReadyFuture(models); }, catalog);
+        [models](bool) {
+            QPromise<QList<DiscoveredModel>> promise;
+            promise.start();
+            promise.addResult(models);
+            promise.finish();
+            return promise.future();
+        },
+        catalog);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog) ||
         !QTest::qWaitFor([&] { return dialog.listModel()->rowCount() == count; }, 10000)) {
@@ -204,7 +212,7 @@ int picker(int count)
         watch.reset();
         const double start = nowMs();
         press();
-        QTest::qWaitFor([&] { return watch.paintedAt() >= 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return watch.paintedAt() >= 0; }, 2000);
         times.append(watch.paintedAt() - start);
     };
     QLineEdit* search = dialog.searchField();

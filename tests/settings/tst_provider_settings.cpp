@@ -23,18 +23,18 @@ namespace {
 // An OpenAI-style listing; models with a price carry it per token, as OpenRouter does.
 QByteArray listingOf(const QList<std::tuple<QString, QString, QString>>& models)
 {
-    QByteArray out = R"({"object":"list","data":[)";
+    QString out = u"{\"object\":\"list\",\"data\":["_s;
     for (qsizetype i = 0; i < models.size(); ++i) {
         const auto& [id, name, price] = models.at(i);
-        out += (i ? "," : "") + (R"({"id":")" + id + u'"').toUtf8();
+        out += (i ? u","_s : QString()) + u"{\"id\":\""_s + id + u"\""_s;
         if (!name.isEmpty())
-            out += (R"(,"name":")" + name + u'"').toUtf8();
+            out += u",\"name\":\""_s + name + u"\""_s;
         if (!price.isEmpty())
-            out += (R"(,"pricing":{"prompt":")" + price + R"(","completion":")" + price + u"\"}")
-                       .toUtf8();
-        out += "}";
+            out += u",\"pricing\":{\"prompt\":\""_s + price + u"\",\"completion\":\""_s + price +
+                   u"\"}"_s;
+        out += u'}';
     }
-    return out + "]}";
+    return (out + u"]}"_s).toUtf8();
 }
 
 QString failureOf(QFuture<QList<DiscoveredModel>> future)

@@ -45,11 +45,11 @@ void insertMany(AppDatabase& database, int count, int tasks, int models)
             for (int i = 0; i < count; ++i) {
                 insert.addBindValue(start.addSecs(i * 150).toString(Qt::ISODateWithMs));
                 insert.addBindValue(u"openai"_s);
-                insert.addBindValue(u"model-"_s + QString::number(i % models));
+                insert.addBindValue(QString(u"model-"_s + QString::number(i % models)));
                 insert.addBindValue(200 + i % 50);
                 insert.addBindValue(300 + i % 70);
                 insert.addBindValue(0.0001 * (i % 9));
-                insert.addBindValue(u"task."_s + QString::number(i % tasks));
+                insert.addBindValue(QString(u"task."_s + QString::number(i % tasks)));
                 insert.addBindValue(u"{}"_s);
                 insert.exec();
             }
@@ -73,9 +73,13 @@ public:
 ConfirmDialog* resetDialog(QWidget* view)
 {
     ConfirmDialog* found = nullptr;
-    QTRY_VERIFY((found = view->window()->findChild<ConfirmDialog*>(u"resetUsageDialog"_s)) &&
-                found->isVisible());
-    return found;
+    const bool shown = QTest::qWaitFor([&] {
+        found = view->window()->findChild<ConfirmDialog*>(u"resetUsageDialog"_s);
+        return found && found->isVisible();
+    });
+    if (!shown)
+        qWarning("the reset dialog did not open");
+    return shown ? found : nullptr;
 }
 
 } // namespace
