@@ -131,22 +131,23 @@ QFuture<void> SecretServiceKeyStore::clearKey(AiProvider provider)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto* job = prepare<QKeychain::DeletePasswordJob>(provider);
-    QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {
-        if (done->error() == QKeychain::EntryNotFound) {
-            // Nothing to delete, unless the entry is only hidden by a locked keyring.
-            whenUnlocked(
-                QCoreApplication::instance(), [promise] { promise->finish(); },
-                [promise] {
-                    promise->setException(lockedError());
-                    promise->finish();
-                });
-            return;
-        }
-        if (done->error() != QKeychain::NoError)
-            promise->setException(errorOf(*done));
-        promise->finish();
-    });
-    job->start();
+    // A locked collection answers a delete as if it had nothing to delete (or as done, when
+    // its unlock prompt cannot show), so a removal that must not pass for done asks first.
+    whenUnlocked(
+        QCoreApplication::instance(),
+        [promise, provider] {
+            auto* job = prepare<QKeychain::DeletePasswordJob>(provider);
+            QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* done) {
+                if (done->error() != QKeychain::NoError &&
+                    done->error() != QKeychain::EntryNotFound)
+                    promise->setException(errorOf(*done));
+                promise->finish();
+            });
+            job->start();
+        },
+        [promise] {
+            promise->setException(lockedError());
+            promise->finish();
+        });
     return promise->future();
 }

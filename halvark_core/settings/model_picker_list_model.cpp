@@ -68,7 +68,7 @@ void ModelPickerListModel::setModels(QList<DiscoveredModel> models)
     m_folded.clear();
     m_folded.reserve(m_models.size());
     for (const DiscoveredModel& model : m_models)
-        m_folded.append(model.id.toLower() + u'\n' + model.displayName.toLower());
+        m_folded.append({model.id.toLower(), model.displayName.toLower()});
     m_loaded = true;
     refilter();
 }
@@ -88,9 +88,9 @@ void ModelPickerListModel::refilter()
     m_visible.clear();
     const QString needle = m_query.toLower();
     for (int i = 0; i < m_folded.size(); ++i) {
-        // The id and the name are matched separately: the line break keeps a match from
-        // running across the two.
-        if (needle.isEmpty() || m_folded.at(i).contains(needle))
+        // The id and the name are matched separately, never across the two.
+        const auto& [id, name] = m_folded.at(i);
+        if (needle.isEmpty() || id.contains(needle) || name.contains(needle))
             m_visible.append(i);
     }
     endResetModel();

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class PricingCatalog;
 
@@ -56,7 +57,7 @@ private:
     const PricingCatalog& m_catalog;
     std::optional<QString> m_currentId;
     QList<DiscoveredModel> m_models;
-    QList<QString> m_folded; // lower-cased "id\nname" of each model
+    QList<std::pair<QString, QString>> m_folded; // each model's id and name, lower-cased
     QList<int> m_visible;
     QString m_query; // trimmed
     bool m_loaded = false;

@@ -74,8 +74,8 @@ void TestAiSettingsKeyring::aPastedKeyGoesIntoTheKeyringTrimmed()
     QCOMPARE(key->field()->echoMode(), QLineEdit::Password);
     key->field()->selectAll();
     key->field()->setFocus();
-    QTest::keyClicks(key->field(), u"  sk-real-key \n"_s);
-    QTest::mouseClick(key->saveButton(), Qt::LeftButton);
+    QTest::keyClicks(key->field(), u"  sk-real-key "_s);
+    QTest::keyClick(key->field(), Qt::Key_Return); // Enter saves as the button does
     QTRY_VERIFY(key->isSaved());
     QCOMPARE(awaitFuture(m_keys.getKey(AiProvider::openai)), u"sk-real-key"_s);
     QCOMPARE(key->statusLine()->text(), u"Key saved"_s);

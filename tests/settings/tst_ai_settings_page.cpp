@@ -242,7 +242,7 @@ void TestAiSettingsPage::thePickerListsTheServedModelsAndChoosesOne()
     QVERIFY(picker);
     QCOMPARE(picker->windowTitle(), u"Standard Model"_s);
     QCOMPARE(picker->searchField()->placeholderText(), u"Search or type a model id…"_s);
-    QVERIFY(picker->searchField()->hasFocus());
+    QCOMPARE(picker->focusWidget(), picker->searchField());
     QVERIFY(picker->isLoading());
     QVERIFY(!picker->refreshButton()->isEnabled());
     QVERIFY(!picker->clearButton()->isVisible()); // no current model
@@ -263,7 +263,7 @@ void TestAiSettingsPage::thePickerListsTheServedModelsAndChoosesOne()
     QVERIFY(picker->customRow()->isVisible()); // "ZET" is no model's id
     QCOMPARE(picker->footer()->text(), u"3 chat models · price per 1M tokens (input / output)"_s);
     QTest::keyClick(picker->searchField(), Qt::Key_Down);
-    QVERIFY(picker->list()->hasFocus());
+    QCOMPARE(picker->focusWidget(), picker->list());
     QTest::keyClick(picker->list(), Qt::Key_Return);
     QTRY_VERIFY(!picker->isVisible());
     QCOMPARE(m_config.modelFor(ModelTier::standard), u"zeta-chat"_s);

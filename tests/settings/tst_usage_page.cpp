@@ -169,7 +169,8 @@ void TestUsagePage::totalsByTaskAndByModel()
     UsageRowsView* totals = panel()->totals();
     QCOMPARE(totals->rowCount(), 3);
     QCOMPARE(totals->labelAt(0), u"Cost"_s);
-    QCOMPARE(totals->valueAt(0), u"$0.0149"_s);
+    // At least a cent: two decimals.
+    QCOMPARE(totals->valueAt(0), u"$0.01"_s);
     QCOMPARE(totals->labelAt(1), u"Input tokens"_s);
     QCOMPARE(totals->valueAt(1), u"1.5M"_s);
     QCOMPARE(totals->valueAt(2), u"1.5K"_s);

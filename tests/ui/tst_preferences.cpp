@@ -29,9 +29,12 @@
 #include "app/ui/preferences/preferences_sidebar.h"
 #include "app/ui/preferences/reference_file_views.h"
 #include "app/ui/preferences/transforms_settings_view.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/settings/confirm_dialog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/memory_key_store.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,6 +135,8 @@ private:
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<DesktopState> m_desktop;
+    std::unique_ptr<PricingCatalog> m_pricing;
+    std::unique_ptr<PricingCatalogSource> m_pricingSource;
     StateContainer* m_state = nullptr;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<QWidget> m_window;
@@ -144,6 +149,14 @@ void TestPreferences::init()
 {
     m_desktop = std::make_unique<DesktopState>(this);
     m_state = &m_desktop->state;
+    // The AI Models page: the bundled prices, no feed to reach, keys in memory.
+    m_pricing = std::make_unique<PricingCatalog>();
+    m_pricingSource = std::make_unique<PricingCatalogSource>(
+        *m_pricing, m_desktop->dir.filePath(u"pricing.json"_s), u"http://127.0.0.1:9/api.json"_s);
+    m_pricingSource->loadBundled();
+    m_state->overridePricingCatalog(m_pricing.get());
+    m_state->overridePricingCatalogSource(m_pricingSource.get());
+    m_state->overrideApiKeyStore(std::make_unique<MemoryKeyStore>());
     m_hotkeys = std::make_unique<HotkeyService>(
         m_desktop->hotkeys, [] {}, [](const QString&) {});
     m_window = std::make_unique<QWidget>();
@@ -177,6 +190,8 @@ void TestPreferences::cleanup()
     m_window.reset();
     m_hotkeys.reset();
     m_desktop.reset();
+    m_pricingSource.reset();
+    m_pricing.reset();
 }
 
 PreferencesDialog* TestPreferences::open(PreferencesCategory category)
