@@ -114,7 +114,8 @@ void TierModelPicker::render()
 
 void TierModelPicker::openPicker()
 {
-    if (m_picker)
+    // One picker at a time; a closed one may still wait for its deletion.
+    if (m_picker && m_picker->isVisible())
         return;
     const model_listing::Request request = model_listing::requestFor(m_config);
     Services services = m_services;
@@ -124,13 +125,14 @@ void TierModelPicker::openPicker()
     };
     ModelPickerDialog::Options options{m_config.activeProvider, m_tier, m_config.group,
                                        m_config.modelFor(m_tier)};
-    m_picker = new ModelPickerDialog(options, listing, m_services.catalog, window());
-    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = new ModelPickerDialog(options, listing, m_services.catalog, window());
+    m_picker = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const ModelTier tier = m_tier;
-    connect(m_picker, &QDialog::finished, this, [this, tier] {
+    connect(dialog, &QDialog::finished, this, [this, tier, dialog] {
         // Nothing chosen: cancelled, nothing changes.
-        if (m_picker && m_picker->outcome())
-            emit modelChosen(tier, m_picker->outcome()->modelId);
+        if (dialog->outcome())
+            emit modelChosen(tier, dialog->outcome()->modelId);
         m_field->setFocus(Qt::OtherFocusReason);
     });
     m_picker->open();
