@@ -96,6 +96,9 @@ ApiKeyInput::ApiKeyInput(AiProvider provider, ApiKeyStore& keys, QWidget* parent
         m_problem.reset();
         render();
     });
+    // Whatever puts text in the field (typing, a paste, the load) decides the bin.
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this] { m_clear->setEnabled(!m_field->text().isEmpty() && !m_busy); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         if (m_changed)
             save();
