@@ -36,6 +36,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QElapsedTimer g_clock;
+int g_tasks = 300; // distinct task labels among the events
 
 double nowMs()
 {
@@ -50,7 +51,10 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const double now = nowMs();
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
             m_last = now;
         });
     }
@@ -60,6 +64,7 @@ public:
         m_longest = 0;
         m_timer.start();
     }
+    double longestEnd() const { return m_longestEnd; }
     double stop()
     {
         m_timer.stop();
@@ -70,6 +75,7 @@ private:
     QTimer m_timer;
     double m_last = 0;
     double m_longest = 0;
+    double m_longestEnd = 0;
 };
 
 // Notes when a paint of `target` (or of a widget inside it) has finished.
@@ -124,7 +130,7 @@ void insertEvents(AppDatabase& database, int count)
                 insert.addBindValue(200 + i % 50);
                 insert.addBindValue(300 + i % 70);
                 insert.addBindValue(0.0001 * (i % 9));
-                insert.addBindValue(QString(u"custom.task-"_s + QString::number(i % 300)));
+                insert.addBindValue(QString(u"custom.task-"_s + QString::number(i % g_tasks)));
                 insert.addBindValue(u"{}"_s);
                 insert.exec();
             }
@@ -149,8 +155,11 @@ int usage(int count)
         UsageSettingsView view(recorder);
         PaintWatch watch(view.panel()->totals());
         bool shown = false;
-        QObject::connect(view.panel(), &UsageSummaryPanel::totalsShown, &view,
-                         [&shown] { shown = true; });
+        double shownAt = 0;
+        QObject::connect(view.panel(), &UsageSummaryPanel::totalsShown, &view, [&] {
+            shown = true;
+            shownAt = nowMs();
+        });
         view.resize(560, 700);
         view.show();
         if (!QTest::qWaitFor([&] { return shown; }, 60000)) {
@@ -160,17 +169,13 @@ int usage(int count)
         watch.reset();
         (void)QTest::qWaitFor([&] { return watch.paintedAt() >= 0; }, 5000);
         const double painted = watch.paintedAt() - opened;
-        // The rows of a long list are laid out a slice per turn: that counts too.
-        (void)QTest::qWaitFor(
-            [&] {
-                return view.panel()->byTask()->shownRowCount() ==
-                       view.panel()->byTask()->rowCount();
-            },
-            10000);
-        QTest::qWait(50);
+        // What follows the first paint (the rest of the page) counts too.
+        QTest::qWait(300);
         const double gap = gaps.stop();
         std::printf("%-34s %10d %8.1f ms %7.1f ms %10.2f\n", "open -> totals painted", count,
                     painted, gap, gap / 50.0);
+        std::printf("    totals shown at %.1f ms; the longest gap ended at %.1f ms\n",
+                    shownAt - opened, gaps.longestEnd() - opened);
     }
     return 0;
 }
@@ -241,6 +246,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
     const int count = args.value(2).toInt();
+    if (args.size() > 3)
+        g_tasks = std::max(1, args.value(3).toInt());
     if (mode == u"usage" && count > 0)
         return usage(count);
     if (mode == u"picker" && count > 0)

@@ -12,13 +12,14 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,51 +60,49 @@ UsageRowsView::UsageRowsView(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_model = new QStandardItemModel(0, 2, this);
+    m_table = new QTableView;
+    m_table->setModel(m_model);
+    m_table->setShowGrid(false);
+    m_table->horizontalHeader()->hide();
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setStyleSheet(u"QTableView { background: transparent; border: none; }"_s);
+    m_table->viewport()->setAutoFillBackground(false);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 10);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_table->setFixedHeight(0);
+    layout->addWidget(m_table);
 }
 
 void UsageRowsView::setRows(const QList<QPair<QString, QString>>& rows)
 {
-    const quint64 generation = ++m_generation;
     m_rows = rows;
-    m_shown = 0;
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget;
-    m_grid = new QGridLayout(m_body);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(24);
-    m_grid->setVerticalSpacing(6);
-    m_grid->setColumnStretch(0, 1);
-    layout()->addWidget(m_body);
-    addSlice(generation);
-}
-
-void UsageRowsView::addSlice(quint64 generation)
-{
-    if (generation != m_generation)
-        return;
     const QFont mono = monospaced();
-    const int end = std::min<int>(m_shown + kRowsPerTurn, int(m_rows.size()));
-    for (int row = m_shown; row < end; ++row) {
-        const auto& [label, value] = m_rows.at(row);
-        auto* left = new QLabel(label);
-        left->setTextFormat(Qt::PlainText);
-        left->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        left->setWordWrap(true);
-        auto* right = new QLabel(value);
-        right->setTextFormat(Qt::PlainText);
+    m_model->removeRows(0, m_model->rowCount());
+    m_model->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const auto& [label, value] = rows.at(row);
+        auto* left = new QStandardItem(label);
+        left->setToolTip(label);
+        auto* right = new QStandardItem(value);
         right->setFont(mono);
-        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        right->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        right->setAccessibleName(label + u": "_s + value);
-        m_grid->addWidget(left, row, 0);
-        m_grid->addWidget(right, row, 1);
+        right->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        right->setAccessibleText(label + u": "_s + value);
+        m_model->setItem(row, 0, left);
+        m_model->setItem(row, 1, right);
     }
-    m_shown = end;
-    if (m_shown < m_rows.size())
-        QTimer::singleShot(0, this, [this, generation] { addSlice(generation); });
+    // Every row shows: the page scrolls, not the table.
+    m_table->setFixedHeight(int(rows.size()) * m_table->verticalHeader()->defaultSectionSize());
 }
 
 QString UsageRowsView::labelAt(int row) const

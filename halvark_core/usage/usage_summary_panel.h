@@ -9,38 +9,32 @@
 
 #include <functional>
 
-class QGridLayout;
+class QStandardItemModel;
+class QTableView;
 class QLabel;
 class QPushButton;
 class QToolButton;
 class UsageRecorder;
 class UsageSummaryLoader;
 
-// Label and value rows (the value in a monospaced face at the right). A long list is laid
-// out a slice per event-loop turn, so the page keeps answering while it fills.
+// Label and value rows (the value in a monospaced face at the right), drawn by a table
+// that paints only the rows in view: a period with hundreds of tasks lays out at once
+// without holding up the page.
 class UsageRowsView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kRowsPerTurn = 64;
-
     explicit UsageRowsView(QWidget* parent = nullptr);
 
     void setRows(const QList<QPair<QString, QString>>& rows);
     int rowCount() const { return int(m_rows.size()); }
-    // Rows already laid out.
-    int shownRowCount() const { return m_shown; }
     QString labelAt(int row) const;
     QString valueAt(int row) const;
 
 private:
-    void addSlice(quint64 generation);
-
     QList<QPair<QString, QString>> m_rows;
-    QWidget* m_body = nullptr;
-    QGridLayout* m_grid = nullptr;
-    int m_shown = 0;
-    quint64 m_generation = 0;
+    QStandardItemModel* m_model = nullptr;
+    QTableView* m_table = nullptr;
 };
 
 // "API Usage & Costs": the period chips, then the totals and the costs by task and by

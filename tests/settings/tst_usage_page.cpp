@@ -181,7 +181,6 @@ void TestUsagePage::totalsByTaskAndByModel()
     QCOMPARE(panel()->byTask()->labelAt(0), u"tone.formal"_s);
     QCOMPARE(panel()->byTask()->valueAt(0), u"$0.01  (1.5M in / 1.3K out)"_s);
     QCOMPARE(panel()->byTask()->valueAt(1), u"$0.0030  (800 in / 200 out)"_s);
-    QCOMPARE(panel()->byTask()->shownRowCount(), 2);
 }
 
 void TestUsagePage::periodChipsLoadTheirPeriod()
@@ -269,10 +268,8 @@ void TestUsagePage::aHundredThousandEventsLoadOffTheUiThread()
         expected += 0.0001 * (i % 9);
     QCOMPARE(panel()->totals()->valueAt(0), formatCost(expected));
     QCOMPARE(panel()->byModel()->rowCount(), 12);
-    // Three hundred tasks are laid out a slice per turn of the event loop.
     QCOMPARE(panel()->byTask()->rowCount(), 300);
-    QVERIFY(panel()->byTask()->shownRowCount() < 300);
-    QTRY_COMPARE(panel()->byTask()->shownRowCount(), 300);
+    QCOMPARE(panel()->byTask()->labelAt(299).left(5), u"task."_s);
 }
 
 void TestUsagePage::aResetWhileASummaryLoadsLeavesNothingStale()
