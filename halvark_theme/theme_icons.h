@@ -45,6 +45,12 @@ enum class IconName {
     undo,
     redo,
     back,
+    aiSparkle,
+    pinFilled,
+    link,
+    bolt,
+    signalBars,
+    dropDown,
     refresh,
     cloudOff,
     info,
@@ -55,6 +61,9 @@ enum class IconName {
     save,
 };
 
+// The last name, for code that walks the whole set.
+inline constexpr IconName kLastIconName = IconName::save;
+
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {
     onSurface,
@@ -62,7 +71,9 @@ enum class IconRole {
     primary,
     onPrimary,
     onSecondaryContainer,
+    tertiary,
     error,
+    onErrorContainer,
     warning,
     success,
 };
