@@ -21,6 +21,7 @@
 #include "app/services/transform_engine/reference_file.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_result_stream.h"
+#include "halvark_updates/update_scheduler.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -84,6 +85,7 @@ void AppController::initialize()
         if (m_disposed)
             return;
         warmUpReferenceFiles();
+        m_state.updateSchedulerProvider().start();
         showWindowWhenReady().then(this, [this] { emit firstShowDone(); });
     });
 }
@@ -145,10 +147,12 @@ QFuture<void> AppController::initTray()
             handlers.onLaunchAtLoginChanged = [this](bool enabled) {
                 m_state.startupEnabledProvider().setEnabled(enabled);
             };
-            // Update checks come with their own channel; until then no update entries.
-            m_tray = std::make_unique<TrayService>(std::move(handlers), false, launchAtLogin.first,
-                                                   launchAtLogin.second);
+            // A build that another channel updates shows no update entries at all.
+            const bool showUpdateItems = m_state.updateConfigProvider().isDirect();
+            m_tray = std::make_unique<TrayService>(std::move(handlers), showUpdateItems,
+                                                   launchAtLogin.first, launchAtLogin.second);
             m_tray->init();
+            relayAvailableUpdate();
         });
 }
 
@@ -249,11 +253,21 @@ void AppController::installReactions()
                       [this, &assignments] { logRegisteredHotkeys(u"again"_s, assignments); });
         }
     });
+    connect(&m_state.updateSchedulerProvider(), &UpdateScheduler::changed, this,
+            &AppController::relayAvailableUpdate);
     StartupEnabledNotifier& startupEnabled = m_state.startupEnabledProvider();
     connect(&startupEnabled, &StateHolder::changed, this, [this, &startupEnabled] {
         if (m_tray && startupEnabled.value().value)
             m_tray->setLaunchAtLoginChecked(*startupEnabled.value().value);
     });
+}
+
+void AppController::relayAvailableUpdate()
+{
+    if (!m_tray)
+        return;
+    const auto& release = m_state.updateSchedulerProvider().value();
+    m_tray->setAvailableUpdate(release ? std::optional(release->version) : std::nullopt);
 }
 
 bool AppController::paletteSettled() const
@@ -511,6 +525,9 @@ QFuture<void> AppController::showWindowWhenReady()
 
 QFuture<void> AppController::maybePromptLaunchAtLogin()
 {
+    // The welcome may close because the program is ending: ask nothing more then.
+    if (m_disposed)
+        return QtFuture::makeReadyFuture();
     StartupService& startup = m_state.startupServiceProvider();
     return startup.isSupported()
         .then(this,

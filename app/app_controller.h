@@ -71,6 +71,7 @@ private:
     QFuture<void> initHotkey();
     void initMenuChannel();
     void installReactions();
+    void relayAvailableUpdate();
     QFuture<void> showWindowWhenReady();
     QFuture<void> maybePromptLaunchAtLogin();
     void warmUpReferenceFiles();

@@ -9,6 +9,10 @@
 #include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/window_service.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_permission_card.h"
+#include "app/ui/onboarding/accessibility_required_dialog.h"
+#include "app/ui/onboarding/launch_at_login_prompt.h"
+#include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/transform_argument_dialog.h"
@@ -17,13 +21,20 @@
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
 #include "app/ui/shell/theme_switcher.h"
+#include "app/ui/updates/update_banner.h"
+#include "app/ui/updates/update_check_flow.h"
+#include "app_version.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/ai/remote_endpoints.h"
+#include "halvark_updates/update_config.h"
+#include "halvark_updates/update_service.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QTimer>
+#include <QVBoxLayout>
 
 DesktopApp::DesktopApp(DesktopHost host, QObject* parent)
     : QObject(parent)
@@ -35,6 +46,14 @@ DesktopApp::~DesktopApp()
 {
     if (m_controller)
         m_controller->dispose();
+    // Dialogs still open over the window close now, as Escape would, while the actions and
+    // the controller waiting on them are alive.
+    if (m_window) {
+        for (QDialog* dialog : m_window->findChildren<QDialog*>()) {
+            if (!dialog->isHidden())
+                dialog->reject();
+        }
+    }
     // The Settings window is a child of the main window, and the views refer to the screens'
     // controllers: Settings first, then the window, then the controllers.
     m_preferences.reset();
@@ -53,6 +72,7 @@ void DesktopApp::start()
     m_state->overridePreferencesStore(m_store.get());
     m_state->overridePricingCatalog(m_pricing.get());
     m_state->overridePricingCatalogSource(m_pricingSource.get());
+    m_state->overrideUpdateConfig(buildQuellorUpdateConfig(QStringLiteral(QUELLOR_TEXT_VERSION)));
 
     // The theme follows the setting and, for "system", the desktop's colour scheme.
     m_theme = std::make_unique<ThemeSwitcher>(m_state->appSettingsProvider(), *qApp);
@@ -94,8 +114,15 @@ void DesktopApp::start()
     };
     m_sidebar = std::make_unique<FullWindowSidebar>(*m_state);
     m_fullWindow = std::make_unique<FullWindowController>(*m_state, *m_sidebar, askArgument);
-    m_window->setFullWindowScreen(
-        new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions));
+    // The update notice sits above the full window's own content.
+    auto* fullScreen = new QWidget;
+    auto* fullLayout = new QVBoxLayout(fullScreen);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+    fullLayout->setSpacing(0);
+    fullLayout->addWidget(new UpdateBanner(m_state->updateSchedulerProvider(), *m_actions));
+    fullLayout->addWidget(new FullWindowView(*m_state, *m_fullWindow, *m_sidebar, *m_actions), 1);
+    m_window->setFullWindowScreen(fullScreen);
+    registerDialogs();
 
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
 
@@ -106,6 +133,11 @@ void DesktopApp::start()
     services.probeHotkey = [this](const KeyChord& chord) {
         HotkeyService* hotkeys = m_controller ? m_controller->hotkeyService() : nullptr;
         return hotkeys ? hotkeys->probe(chord) : QtFuture::makeReadyFuture();
+    };
+    services.directUpdates = m_state->updateConfigProvider().isDirect();
+    services.permissionCard = [this] {
+        return new AccessibilityPermissionCard(m_state->accessibilityStatusProvider(),
+                                               m_state->accessibilityServiceProvider());
     };
     m_preferences = std::make_unique<PreferencesPresenter>(
         m_window.get(), m_state->appModeProvider(),
@@ -130,6 +162,28 @@ void DesktopApp::start()
             &MainWindow::dismissDialogs);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
+}
+
+void DesktopApp::registerDialogs()
+{
+    m_actions->setDialogPresenter(AppActions::Dialog::onboarding, [this](const QVariant&) {
+        return showOnboardingDialog(m_window.get(), *m_state, *m_actions);
+    });
+    m_actions->setDialogPresenter(
+        AppActions::Dialog::accessibilityRequired, [this](const QVariant&) {
+            return showAccessibilityRequiredDialog(m_window.get(), *m_state);
+        });
+    m_actions->setDialogPresenter(AppActions::Dialog::launchAtLoginPrompt, [this](const QVariant&) {
+        return showLaunchAtLoginPromptDialog(m_window.get());
+    });
+    // A build that another channel updates has no update check to show.
+    if (m_state->updateConfigProvider().isDirect()) {
+        m_actions->setDialogPresenter(AppActions::Dialog::updateCheck, [this](const QVariant&) {
+            return runUpdateCheck(m_window.get(), m_state->updateServiceProvider(),
+                                  [this] { m_actions->openChangelog(); })
+                .then([] { return QVariant(); });
+        });
+    }
 }
 
 void DesktopApp::trigger(const QString& transformId)

@@ -68,6 +68,9 @@ signals:
     void quitRequested(int status);
 
 private:
+    // Every dialog that opens from outside a view goes through the actions.
+    void registerDialogs();
+
     DesktopHost m_host;
     // In dependency order; destroyed in reverse.
     std::unique_ptr<PreferencesStore> m_store;

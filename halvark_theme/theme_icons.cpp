@@ -62,12 +62,18 @@ constexpr IconFile kIcons[] = {
     {IconName::bolt, u"bolt", u""},
     {IconName::signalBars, u"signal_cellular_alt", u""},
     {IconName::dropDown, u"arrow_drop_down", u""},
+    {IconName::update, u"update", u""},
+    {IconName::sparkle, u"star_shine", u""},
+    {IconName::dashboard, u"dashboard", u""},
+    {IconName::move, u"open_with", u""},
+    {IconName::book, u"menu_book", u""},
+    {IconName::checkCircle, u"check_circle", u""},
+    {IconName::rocket, u"rocket_launch", u""},
     {IconName::refresh, u"refresh", u"view-refresh"},
     {IconName::cloudOff, u"cloud_off", u""},
     {IconName::info, u"info", u""},
     {IconName::visibility, u"visibility", u""},
     {IconName::visibilityOff, u"visibility_off", u""},
-    {IconName::checkCircle, u"check_circle", u""},
     {IconName::networkCheck, u"network_check", u""},
     {IconName::save, u"save", u"document-save"},
 };
@@ -106,6 +112,12 @@ QColor roleColor(const AppTheme& theme, IconRole role)
         return theme.appColors.warning;
     case IconRole::success:
         return theme.appColors.success;
+    case IconRole::onPrimaryContainer:
+        return s.onPrimaryContainer;
+    case IconRole::onWarningContainer:
+        return theme.appColors.onWarningContainer;
+    case IconRole::onSuccessContainer:
+        return theme.appColors.onSuccessContainer;
     }
     return s.onSurfaceVariant;
 }

@@ -51,12 +51,18 @@ enum class IconName {
     bolt,
     signalBars,
     dropDown,
+    update,
+    sparkle,
+    dashboard,
+    move,
+    book,
+    checkCircle,
+    rocket,
     refresh,
     cloudOff,
     info,
     visibility,
     visibilityOff,
-    checkCircle,
     networkCheck,
     save,
 };
@@ -76,6 +82,9 @@ enum class IconRole {
     onErrorContainer,
     warning,
     success,
+    onPrimaryContainer,
+    onWarningContainer,
+    onSuccessContainer,
 };
 
 namespace ThemeIcons {

@@ -228,6 +228,56 @@ QScrollBar::add-page, QScrollBar::sub-page {
     border: none;
     color: {onSuccessContainer};
 }
+*[themeRole="panelShell"] {
+    border-radius: 12px;
+    background-color: {surfaceContainerHigh};
+    border: 1px solid {outlineVariant};
+}
+*[themeRole="panelShell"] QLabel {
+    background: transparent;
+    border: none;
+    color: {onSurfaceVariant};
+}
+*[themeRole="panelShell"][tone="warning"] {
+    background-color: {warningContainer};
+    border: 1px solid {warningBorder};
+}
+*[themeRole="panelShell"][tone="warning"] QLabel {
+    color: {onWarningContainer};
+}
+*[themeRole="panelShell"][tone="success"] {
+    background-color: {successContainer};
+    border: 1px solid {successBorder};
+}
+*[themeRole="panelShell"][tone="success"] QLabel {
+    color: {onSuccessContainer};
+}
+*[themeRole="accentPanel"] {
+    background-color: {primaryContainer};
+    border: none;
+    border-radius: 12px;
+}
+*[themeRole="accentPanel"] QLabel {
+    background: transparent;
+    color: {onPrimaryContainer};
+}
+*[themeRole="accentPanel"] QLabel[themeRole="keyCap"] {
+    background-color: {surface};
+    color: {onSurface};
+    border: 1px solid {outlineVariant};
+    border-bottom: 3px solid {outline};
+    border-radius: 8px;
+    padding: 6px 12px;
+    min-width: 20px;
+    {font:titleMedium}
+}
+*[themeRole="banner"] {
+    background-color: {secondaryContainer};
+    border: none;
+}
+*[themeRole="banner"] QLabel, *[themeRole="banner"] QPushButton, *[themeRole="banner"] QToolButton {
+    color: {onSecondaryContainer};
+}
 *[themeRole="errorPanel"] {
     background-color: {errorContainer};
     border: 1px solid {errorBorder};

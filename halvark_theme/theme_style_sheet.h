@@ -27,6 +27,13 @@ struct AppTheme;
 //               "warningPanel" / "successPanel"   status panel: container background,
 //                                base colour at 40 % as border, on-container text (also for
 //                                the QLabels inside)
+//               "panelShell"     a status panel, radius 12: neutral surface-container-high,
+//                                or with tone = "warning" / "success" that family's
+//                                container, 40 % border and on-container text
+//               "accentPanel"    primary-container, on-primary-container text, radius 12
+//                                (inside it, "keyCap" labels are large: surface, radius 8,
+//                                title medium text)
+//               "banner"         a notice row: secondary-container, on-secondary-container
 //               "errorPanel"     error-container background, error at 40 % as border,
 //                                on-error-container text (also for the QLabels inside)
 //               "errorField"     (QPlainTextEdit) the same colours for a text field

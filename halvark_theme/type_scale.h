@@ -17,7 +17,7 @@ struct TextStyle {
 
 // The text sizes the views use; the application's default font is body medium.
 struct TypeScale {
-    // Material's title large, which the theme leaves as it is: page headers.
+    // Material's title large, which the theme leaves as it is: page headers and dialog titles.
     TextStyle titleLarge{22.0, QFont::Normal};
     TextStyle titleMedium{16.0, QFont::DemiBold};
     TextStyle titleSmall{14.0, QFont::DemiBold};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/desktop_app.h"
+#include "app/services/platform/capture_access.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ public:
 
     // Whether selection capture and paste-back can work here at all.
     virtual bool captureWorks() const = 0;
+    // What this desktop lacks for them, blocking or not, probed now; the permission card
+    // shows it.
+    virtual CaptureAccess captureAccess() const = 0;
     // What is missing for them, in words for the user; empty when nothing is.
     virtual QStringList missing() const = 0;
     // One line on what this desktop lets the program do, for the start-up log.

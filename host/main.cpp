@@ -92,6 +92,9 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
     services.trusted = [&desktop] {
         return desktop.captureWorks();
     };
+    services.captureAccess = [&desktop] {
+        return desktop.captureAccess();
+    };
     services.explainMissing = [&desktop] {
         qInfo().noquote() << u"[Quellor Text] Capture needs: "_s + desktop.missing().join(u", "_s);
     };

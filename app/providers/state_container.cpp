@@ -10,6 +10,7 @@
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
 #include "app/providers/recent_history_notifier.h"
+#include "app/providers/settings_update_preferences.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/system_status_notifiers.h"
 #include "app/providers/transform_hotkeys_notifier.h"
@@ -21,12 +22,15 @@
 #include "app/services/platform/window_service.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
+#include "app_version.h"
 #include "halvark_core/ai/agent/ai_agent.h"
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/api_keys/secret_service_key_store.h"
 #include "halvark_core/usage/database_usage_recorder.h"
+#include "halvark_updates/update_scheduler.h"
+#include "halvark_updates/update_service.h"
 
 namespace {
 
@@ -55,6 +59,11 @@ StateContainer::~StateContainer()
 void StateContainer::overridePreferencesStore(PreferencesStore* store)
 {
     m_store = store;
+}
+
+void StateContainer::overrideUpdateConfig(UpdateConfig config)
+{
+    m_updateConfig = std::move(config);
 }
 
 void StateContainer::overrideDatabaseDirectory(const QString& directory)
@@ -334,5 +343,32 @@ StartupSupportedHolder& StateContainer::startupSupportedProvider()
 {
     return once(m_startupSupported, [this] {
         return std::make_unique<StartupSupportedHolder>(startupServiceProvider());
+    });
+}
+
+const UpdateConfig& StateContainer::updateConfigProvider()
+{
+    if (!m_updateConfig)
+        m_updateConfig = buildQuellorUpdateConfig(QStringLiteral(QUELLOR_TEXT_VERSION));
+    return *m_updateConfig;
+}
+
+UpdateService& StateContainer::updateServiceProvider()
+{
+    return once(m_updateService,
+                [this] { return std::make_unique<UpdateService>(updateConfigProvider()); });
+}
+
+UpdateScheduler& StateContainer::updateSchedulerProvider()
+{
+    return once(m_updateScheduler, [this] {
+        AppSettingsNotifier& settings = appSettingsProvider();
+        m_updatePreferences =
+            std::make_unique<SettingsUpdatePreferences>(settings, preferencesStoreProvider());
+        auto scheduler =
+            std::make_unique<UpdateScheduler>(updateServiceProvider(), *m_updatePreferences);
+        connect(&settings, &StateHolder::changed, scheduler.get(),
+                &UpdateScheduler::onSettingsChanged);
+        return scheduler;
     });
 }

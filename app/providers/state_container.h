@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "halvark_updates/update_config.h"
+
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -44,6 +46,9 @@ class ThemeSettingsNotifier;
 class TransformExecutor;
 class TransformHotkeysNotifier;
 class TransformRegistry;
+class UpdatePreferences;
+class UpdateScheduler;
+class UpdateService;
 class UsageRecorder;
 class WindowService;
 struct DesktopFacilities;
@@ -78,6 +83,9 @@ public:
     void overrideApiKeyStore(std::unique_ptr<ApiKeyStore> store);
     // The host hands over its channels and desktop facilities (not owned).
     void overrideDesktopFacilities(const DesktopFacilities* facilities);
+    // How this build is updated and from where; this build's own unless set before the
+    // update service is first read.
+    void overrideUpdateConfig(UpdateConfig config);
 
     PreferencesStore& preferencesStoreProvider();
     AppSettingsNotifier& appSettingsProvider();
@@ -103,6 +111,9 @@ public:
     PricingCatalog& pricingCatalogProvider();
     PricingCatalogSource& pricingCatalogSourceProvider();
     ModelDiscoveryService& modelDiscoveryServiceProvider();
+    const UpdateConfig& updateConfigProvider();
+    UpdateService& updateServiceProvider();
+    UpdateScheduler& updateSchedulerProvider();
 
     CapturedTextNotifier& capturedTextProvider();
     HotkeyRecordingNotifier& hotkeyRecordingActiveProvider();
@@ -126,6 +137,7 @@ private:
     PricingCatalog* m_pricingCatalog = nullptr;
     PricingCatalogSource* m_pricingSource = nullptr;
     const DesktopFacilities* m_desktop = nullptr;
+    std::optional<UpdateConfig> m_updateConfig;
 
     // In dependency order: later members depend on earlier ones and go first.
     std::unique_ptr<TransformRegistry> m_registry;
@@ -149,6 +161,9 @@ private:
     std::unique_ptr<ModelConfigNotifier> m_modelConfig;
     std::unique_ptr<UsageRecorder> m_usageRecorder;
     std::unique_ptr<ModelDiscoveryService> m_discovery;
+    std::unique_ptr<UpdateService> m_updateService;
+    std::unique_ptr<UpdatePreferences> m_updatePreferences;
+    std::unique_ptr<UpdateScheduler> m_updateScheduler;
     std::unique_ptr<CapturedTextNotifier> m_capturedText;
     std::unique_ptr<HotkeyRecordingNotifier> m_hotkeyRecording;
     std::unique_ptr<PaletteShowRequestNotifier> m_paletteShow;

@@ -9,14 +9,14 @@
 
 namespace {
 
-template <typename Holder>
-QFuture<void> load(Holder* holder, QFuture<bool> answer)
+template <typename Holder, typename T>
+QFuture<void> load(Holder* holder, QFuture<T> answer)
 {
     holder->replace(holder->value().reloading());
     return answer
-        .then(holder, [holder](bool value) { holder->replace(AsyncValue<bool>::of(value)); })
+        .then(holder, [holder](const T& value) { holder->replace(AsyncValue<T>::of(value)); })
         .onFailed(holder, [holder] {
-            holder->replace(AsyncValue<bool>::failure(exceptionText(std::current_exception())));
+            holder->replace(AsyncValue<T>::failure(exceptionText(std::current_exception())));
         });
 }
 
@@ -30,7 +30,15 @@ AccessibilityStatusNotifier::AccessibilityStatusNotifier(AccessibilityService& s
 
 QFuture<void> AccessibilityStatusNotifier::refresh()
 {
-    return load(this, m_service.isTrusted());
+    return load(this, m_service.captureAccess());
+}
+
+std::optional<bool> AccessibilityStatusNotifier::captureWorks() const
+{
+    const AsyncValue<CaptureAccess>& status = value();
+    if (status.isLoading())
+        return std::nullopt;
+    return status.value && status.value->captureWorks();
 }
 
 StartupEnabledNotifier::StartupEnabledNotifier(StartupService& service)

@@ -3,18 +3,22 @@
 
 #include "app/providers/async_value.h"
 #include "app/providers/state_holder.h"
+#include "app/services/platform/capture_access.h"
 
 #include <QFuture>
 
 class AccessibilityService;
 class StartupService;
 
-// Whether capture and paste-back can work; read when the window gains the focus and when
-// a hotkey press finds them unavailable. Loads at creation.
-class AccessibilityStatusNotifier : public ValueHolder<AsyncValue<bool>> {
+// Whether capture and paste-back can work, and what the desktop lacks for them; read when
+// the window gains the focus, when a hotkey press finds them unavailable and when the user
+// asks to check again. Loads at creation.
+class AccessibilityStatusNotifier : public ValueHolder<AsyncValue<CaptureAccess>> {
 public:
     explicit AccessibilityStatusNotifier(AccessibilityService& service);
     QFuture<void> refresh();
+    // Loading: none; a failed read counts as not working.
+    std::optional<bool> captureWorks() const;
 
 private:
     AccessibilityService& m_service;

@@ -68,6 +68,11 @@ QFuture<QVariant> HostChannels::handleAccessibility(const QString& method)
             m_services.explainMissing();
         return MethodChannel::answer(trusted);
     }
+    if (method == u"captureAccess") {
+        if (!m_services.captureAccess)
+            throw ChannelException::notImplemented(method);
+        return MethodChannel::answer(m_services.captureAccess().toChannelValue());
+    }
     if (method == u"openSettings") {
         QUrl page = AppActions::documentationUrl();
         page.setFragment(u"permissions"_s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/services/platform/capture_access.h"
 #include "app/services/platform/method_channel.h"
 
 #include <QMessageBox>
@@ -20,8 +21,9 @@ class HostChannels : public QObject {
 public:
     struct Services {
         FrontWindow* frontWindow = nullptr;
-        std::function<bool()> trusted;        // capture and paste-back can work here
-        std::function<void()> explainMissing; // logs what is missing
+        std::function<bool()> trusted;                // capture and paste-back can work here
+        std::function<void()> explainMissing;         // logs what is missing
+        std::function<CaptureAccess()> captureAccess; // what is missing, probed now
         XdgAutostart* autostart = nullptr;
         bool launchedAtLogin = false;
         std::function<bool(const QUrl&)> openUrl;

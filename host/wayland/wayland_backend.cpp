@@ -55,6 +55,20 @@ DesktopHost WaylandBackend::facilities()
     return host;
 }
 
+CaptureAccess WaylandBackend::captureAccess() const
+{
+    // Each of these makes the hotkey work in a lesser way; none stops it.
+    CaptureAccess access;
+    access.backend = u"Wayland"_s;
+    if (!m_shortcuts.isAvailable())
+        access.gaps.append(CaptureAccess::Gap::noGlobalShortcuts);
+    if (!QGuiApplication::clipboard()->supportsSelection() && !dataControlReadsPrimary())
+        access.gaps.append(CaptureAccess::Gap::noPrimarySelection);
+    if (!(m_remoteDesktop.isAvailable() || m_virtualKeyboard.isAvailable()))
+        access.gaps.append(CaptureAccess::Gap::noPasteKeys);
+    return access;
+}
+
 QStringList WaylandBackend::missing() const
 {
     QStringList pieces;

@@ -26,6 +26,7 @@ public:
     DesktopHost facilities() override;
     FrontWindow& frontWindow() override { return m_frontWindow; }
     bool captureWorks() const override { return true; }
+    CaptureAccess captureAccess() const override;
     QStringList missing() const override;
     QString summary() const override;
 

@@ -37,6 +37,11 @@ bool X11Backend::captureWorks() const
     return X11Capabilities::probe().trusted();
 }
 
+CaptureAccess X11Backend::captureAccess() const
+{
+    return X11Capabilities::probe().access();
+}
+
 QStringList X11Backend::missing() const
 {
     return X11Capabilities::probe().missing();
@@ -51,6 +56,11 @@ QString X11Backend::summary() const
     line += u"; hotkeys: key grabs; capture: "_s +
             (capabilities.hasXTest() ? u"copy chord (XTest)"_s : u"none, no XTest"_s) +
             u"; paste: "_s + (capabilities.hasXTest() ? u"Ctrl+V (XTest)"_s : u"none"_s) +
+            u"; clipboard changes: "_s +
+            (capabilities.hasXFixes() ? u"XFixes"_s : u"polled, no XFixes"_s) +
+            u"; return to the source window: "_s +
+            (capabilities.hasEwmhActiveWindow() ? u"_NET_ACTIVE_WINDOW"_s
+                                                : u"the focused window, no _NET_ACTIVE_WINDOW"_s) +
             u"; clipboard restore: yes"_s;
     return line;
 }

@@ -19,6 +19,7 @@ public:
     DesktopHost facilities() override;
     FrontWindow& frontWindow() override { return m_activeWindow; }
     bool captureWorks() const override;
+    CaptureAccess captureAccess() const override;
     QStringList missing() const override;
     QString summary() const override;
 

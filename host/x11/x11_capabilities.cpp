@@ -21,7 +21,26 @@ X11Capabilities X11Capabilities::probe()
 
 bool X11Capabilities::trusted() const
 {
-    return m_hasDisplay && m_hasXTest && m_hasXFixes && m_hasEwmhActiveWindow;
+    return access().captureWorks();
+}
+
+CaptureAccess X11Capabilities::access() const
+{
+    CaptureAccess access;
+    access.backend = u"X11"_s;
+    if (!m_hasDisplay) {
+        access.gaps.append(CaptureAccess::Gap::noDisplay);
+        return access;
+    }
+    if (!m_hasXTest)
+        access.gaps.append(CaptureAccess::Gap::noXTest);
+    if (m_isXWayland)
+        access.gaps.append(CaptureAccess::Gap::waylandSession);
+    if (!m_hasXFixes)
+        access.gaps.append(CaptureAccess::Gap::noXFixes);
+    if (!m_hasEwmhActiveWindow)
+        access.gaps.append(CaptureAccess::Gap::noActiveWindowHint);
+    return access;
 }
 
 QStringList X11Capabilities::missing() const
@@ -31,11 +50,13 @@ QStringList X11Capabilities::missing() const
     QStringList pieces;
     if (!m_hasXTest)
         pieces.append(u"The XTEST extension of the X server (needed to send Ctrl+C and Ctrl+V)"_s);
+    if (m_isXWayland)
+        pieces.append(u"An X11 session (in this Wayland session only X11 windows take part)"_s);
     if (!m_hasXFixes)
-        pieces.append(
-            u"The XFIXES extension of the X server (needed to notice clipboard changes)"_s);
+        pieces.append(u"The XFIXES extension of the X server (without it the clipboard is "
+                      u"polled, a little slower)"_s);
     if (!m_hasEwmhActiveWindow)
-        pieces.append(u"A window manager that supports _NET_ACTIVE_WINDOW (needed to return "
-                      u"to the window the text came from)"_s);
+        pieces.append(u"A window manager that supports _NET_ACTIVE_WINDOW (without it results "
+                      u"are pasted into the window that has the focus)"_s);
     return pieces;
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/services/platform/capture_access.h"
+
 #include <QStringList>
 
 // What this X11 session offers the capture and paste-back path. X11 has no consent to ask
-// for; these are the pieces whose absence would make the program quietly fail.
+// for; these are the pieces whose absence would make the program fail or work less well.
+// Only XTEST is indispensable: without XFIXES the capture polls the clipboard, without a
+// window manager's active-window hint the paste goes to the focused window.
 class X11Capabilities {
 public:
     // Asks the server now (a few round trips); all false without an X11 display.
@@ -19,9 +23,11 @@ public:
     // the focus, and keystrokes reach only X11 programs.
     bool isXWayland() const { return m_isXWayland; }
 
-    // Everything the capture and paste path needs is there.
+    // Capture and paste-back can work (perhaps in a lesser way).
     bool trusted() const;
-    // The missing pieces in words for the user, empty when trusted.
+    // What is missing, blocking or not, for the library's permission card.
+    CaptureAccess access() const;
+    // The missing pieces in words for the log, empty when nothing is missing.
     QStringList missing() const;
 
 private:

@@ -11,8 +11,10 @@
 #include "app/services/platform/desktop_facilities.h"
 #include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/tray_service.h"
+#include "halvark_updates/update_scheduler.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +52,8 @@ private slots:
     void closeHidesAndOnlyUserResizesAreStored();
     void menuCallsFromTheHostRunTheActions();
     void trayOffersLaunchAtLoginAndFollowsItsState();
+    void trayAnnouncesWhatTheBackgroundCheckFound();
+    void anotherUpdateChannelNeverChecksNorShowsUpdateEntries();
 
 private:
     void start();
@@ -322,6 +326,51 @@ void TestAppController::trayOffersLaunchAtLoginAndFollowsItsState()
     tray.activate(u"quit"_s);
     QCOMPARE(quit.count(), 1);
     QCOMPARE(quit.first().first().toInt(), 0);
+}
+
+void TestAppController::trayAnnouncesWhatTheBackgroundCheckFound()
+{
+    LoopbackHttpServer releases;
+    releases.route("GET", "/quellor-text/latest.json", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}, {R"({"version":"1.4.0"})"}};
+    });
+    m_state->overrideUpdateConfig(DesktopState::updateConfig(releases.baseUrl()));
+    start();
+    QTRY_VERIFY(m_controller->tray());
+    TrayService& tray = *m_controller->tray();
+    QVERIFY(tray.state().showUpdateItems);
+    QTRY_COMPARE(tray.state().availableVersion, std::optional(u"1.4.0"_s));
+    QCOMPARE(trayTooltip(tray.state()), u"Quellor Text — update available"_s);
+    QCOMPARE(releases.requests().size(), 1);
+    QVERIFY(m_state->preferencesStoreProvider().value(prefs::lastUpdateCheckAt).has_value());
+    tray.activate(u"update_available"_s);
+    QCOMPARE(m_opened, QList<QUrl>{AppActions::changelogUrl()});
+
+    m_state->updateSchedulerProvider().dismiss();
+    QCOMPARE(tray.state().availableVersion, std::nullopt);
+    QCOMPARE(trayTooltip(tray.state()), u"Quellor Text"_s);
+}
+
+void TestAppController::anotherUpdateChannelNeverChecksNorShowsUpdateEntries()
+{
+    LoopbackHttpServer releases;
+    releases.route("GET", "/quellor-text/latest.json", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}, {R"({"version":"1.4.0"})"}};
+    });
+    m_state->overrideUpdateConfig(
+        DesktopState::updateConfig(releases.baseUrl(), UpdateChannel::managed));
+    start();
+    QTRY_VERIFY(m_controller->tray());
+    TrayService& tray = *m_controller->tray();
+    QVERIFY(m_state->updateSchedulerProvider().isStarted());
+    tray.setAvailableUpdate(u"1.4.0"_s);
+    for (const TrayMenuEntry& entry : buildTrayMenu(tray.state())) {
+        QVERIFY(entry.key != u"check_updates");
+        QVERIFY(entry.key != u"update_available");
+    }
+    QCOMPARE(trayTooltip(tray.state()), u"Quellor Text"_s);
+    QTest::qWait(100);
+    QCOMPARE(releases.requests().size(), 0);
 }
 
 QTEST_MAIN(TestAppController)

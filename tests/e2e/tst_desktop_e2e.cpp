@@ -47,6 +47,14 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
     return condition();
 }
 
+// Brings a window to the front; without a window manager to ask, gives it the focus directly.
+void bringToFront(const QString& window)
+{
+    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+    if (qEnvironmentVariable("E2E_UNTRUSTED") == u"no-wm")
+        xdotool({u"windowfocus"_s, u"--sync"_s, window});
+}
+
 QString readFile(const QString& path)
 {
     QFile file(path);
@@ -81,6 +89,12 @@ public:
         store.flush();
     }
 
+    bool onboardingRecorded() const
+    {
+        return PreferencesStore(configDir() + u"/halvark/quellor-text.conf"_s)
+            .value(prefs::hasCompletedOnboarding);
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -94,6 +108,11 @@ public:
         env.insert(u"QUELLOR_TRACE_PALETTE"_s, u"1"_s);
         // Settings says where the focus is, so the tests drive it by keyboard.
         env.insert(u"QUELLOR_TRACE_SETTINGS"_s, u"1"_s);
+        // The dialogs drawn inside the window say when they open and close and what the
+        // first-use ones show.
+        env.insert(u"QUELLOR_TRACE_DIALOGS"_s, u"1"_s);
+        // Nor for the update check.
+        env.insert(u"QUELLOR_RELEASES_URL"_s, u"http://127.0.0.1:9"_s);
         return env;
     }
 
@@ -171,12 +190,12 @@ public:
 
     void focusAndSelectAll()
     {
-        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        bringToFront(m_window);
         xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+a"_s});
     }
     void focusWithNothingSelected()
     {
-        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        bringToFront(m_window);
         xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s});
     }
     // Waits until the editor shows unsaved changes (FeatherPad marks its title with "*"),
@@ -189,7 +208,7 @@ public:
                 return xdotool({u"getwindowname"_s, m_window}).startsWith(u'*');
             },
             timeoutMs);
-        xdotool({u"windowactivate"_s, u"--sync"_s, m_window});
+        bringToFront(m_window);
         xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+s"_s});
         waitUntil([this] { return readFile(m_path) != kDocument; }, 3000);
         return readFile(m_path);
@@ -287,6 +306,8 @@ private slots:
     void thePaletteGrowsIntoTheFullWindow();
     void settingsRecordsANewGlobalHotkeyFromTheKeyboard();
     void aCustomTransformLinksAFileThatTheRequestCarries();
+    void aFirstStartWelcomesAndTheNextOneDoesNot();
+    void theHotkeyWithoutXTestAsksForWhatIsMissing();
     void aiIsSetUpInSettingsAndUsageShowsTheRun();
 
 private:
@@ -333,19 +354,12 @@ void TestDesktopE2e::transformHotkeyRewritesTheSelectionAndKeepsTheClipboard()
         QVERIFY(m_app->isRunning());
         return;
     }
-    if (untrustedDisplay()) {
-        // Without the means to capture, nothing is copied or pasted, and the program says so
-        // and keeps running.
-        QVERIFY(waitUntil([&] { return m_app->log().contains(u"Capture is not possible"_s); }));
-        QCOMPARE(m_editor->saveAndRead(), kDocument);
-        QVERIFY(m_app->isRunning());
-        press(u"ctrl+alt+u"_s);
-        QVERIFY(waitUntil([&] { return m_app->log().count(u"Capture is not possible"_s) == 2; }));
-        return;
-    }
+    // Without a window manager capture still works, only the paste goes to the window
+    // with the focus (here still the editor's).
     QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
     QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
     QVERIFY(visibleAppWindow().isEmpty());
+    QVERIFY(!m_app->log().contains(u"Capture is not possible"_s));
 }
 
 void TestDesktopE2e::globalHotkeyOpensThePaletteWhereTheSettingsSay()
@@ -739,88 +753,149 @@ void TestDesktopE2e::aCustomTransformLinksAFileThatTheRequestCarries()
     QCOMPARE(m_editor->saveAndRead(), u"Alpha gadget gamma.\n"_s);
 }
 
-void TestDesktopE2e::aiIsSetUpInSettingsAndUsageShowsTheRun()
+void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
 {
-    if (untrustedDisplay())
-        QSKIP("needs a display where capture works");
-    // The key goes into the desktop keyring: this one runs where gnome-keyring does.
-    if (!qEnvironmentVariableIsSet("E2E_KEYRING"))
-        QSKIP("runs in the variant with a keyring");
-    // A server that speaks the OpenAI wire format, wants a key and lists priced models.
-    LoopbackHttpServer server;
-    const QString key = u"sk-e2e-0123456789"_s;
-    FakeProvider provider(server, FakeProvider::Protocol::openAi, key);
-    provider.listing(R"({"object":"list","data":[
-        {"id":"zeta-chat","name":"Zeta Chat","pricing":{"prompt":"0.000002","completion":"0.000008"}},
-        {"id":"alpha-chat"}]})");
-    provider.answer({{u"Dear colleagues,"_s, u" alpha beta gamma."_s},
-                     FakeProvider::Usage{100000, 20000},
-                     0,
-                     0});
-    QVERIFY(m_app->start());
-
-    const ProcessResult command = m_app->startAgain({u"settings"_s, u"ai"_s});
-    QCOMPARE(command.exitCode, 0);
-    QVERIFY(logShows(*m_app, u"settings: opened ai"_s));
+    // Fresh folders, started by the user (not at login).
+    QVERIFY(m_app->start({}));
+    QVERIFY(logShows(*m_app, u"dialog: shown onboardingDialog"_s));
+    // No hotkey chosen yet: the default one, drawn as key caps.
+    QVERIFY(logShows(*m_app, u"dialog: hotkey caps Ctrl | Shift | ,\n"_s));
     QString window;
     QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    if (qEnvironmentVariable("E2E_UNTRUSTED") == u"no-xtest") {
+        // The card in the welcome says what is missing; no key can be pressed here to go on.
+        QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access needed: The X "
+                                 u"server has no XTEST extension"_s));
+        return;
+    }
+    if (untrustedDisplay())
+        return; // without a window manager nothing here can bring the window to the front
+    QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access granted"_s));
+    QVERIFY(!m_app->onboardingRecorded());
+
+    // "Get started" holds the focus: Return presses it.
     xdotool({u"windowactivate"_s, u"--sync"_s, window});
-
-    // The last provider in the list is the custom OpenAI-compatible one.
-    QVERIFY(tabTo(*m_app, u"AI Provider"_s, u"preferencesDialog"_s));
-    press(u"End"_s);
-    QVERIFY(logShows(*m_app, u"settings: configuration changed: other"_s));
-    QVERIFY(tabTo(*m_app, u"Server URL"_s, u"preferencesDialog"_s));
-    xdotool({u"type"_s, u"--delay"_s, u"10"_s, provider.baseUrl()});
-    press(u"Return"_s);
-    QVERIFY(logShows(*m_app, u"settings: server address saved"_s));
-    QVERIFY(tabTo(*m_app, u"Other (OpenAI-compatible) API Key"_s, u"preferencesDialog"_s));
-    // Pasted keys often carry a trailing space; it does not reach the keyring.
-    xdotool({u"type"_s, u"--delay"_s, u"10"_s, key + u" "_s});
-    press(u"Return"_s);
-    QVERIFY(logShows(*m_app, u"settings: API key saved"_s));
-    // The model for the tier the tone transforms use, from the served listing.
-    QVERIFY(tabTo(*m_app, u"Standard Model"_s, u"preferencesDialog"_s));
-    press(u"space"_s);
-    QVERIFY(logShows(*m_app, u"settings: models listed: 2"_s));
-    QVERIFY(logShows(*m_app, u"in modelPicker"_s));
-    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"zeta"_s});
-    QTest::qWait(200);
-    press(u"Down"_s);
-    QVERIFY(logShows(*m_app, u"settings: focus Models in modelPicker"_s));
-    press(u"Return"_s);
-    QVERIFY(waitUntil([&] {
-        return readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s)
-            .contains(u"zeta-chat"_s);
-    }));
-    press(u"Escape"_s);
-    QVERIFY(logShows(*m_app, u"settings: closed"_s));
-    // Nothing of the key is in the settings file or the log.
-    QVERIFY(!readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s).contains(key));
-    QVERIFY(!m_app->log().contains(key));
-
-    m_editor->focusAndSelectAll();
-    press(u"ctrl+shift+comma"_s);
-    QVERIFY(paletteFocused());
-    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
     QTest::qWait(300);
     press(u"Return"_s);
-    QVERIFY(waitUntil([&] { return provider.chatRequestCount() == 1; }));
-    QCOMPARE(provider.lastChatHeader("authorization"), "Bearer " + key.toUtf8());
-    QCOMPARE(provider.lastChatBody().value(u"model"_s).toString(), u"zeta-chat"_s);
-    QVERIFY(waitUntil([&] { return m_app->log().contains(u"palette: run ended"_s); }));
-    press(u"Return"_s);
-    QCOMPARE(m_editor->saveAndRead(), u"Dear colleagues, alpha beta gamma.\n"_s);
+    QVERIFY(logShows(*m_app, u"dialog: closed onboardingDialog"_s));
+    QVERIFY(waitUntil([&] { return m_app->onboardingRecorded(); }));
+    // Then, once, the offer to start at login; Escape leaves it for another day.
+    QVERIFY(logShows(*m_app, u"dialog: shown launchAtLoginPrompt"_s));
+    // The prompt brings the window to the front again; a key sent before the window
+    // manager has done so does not reach it.
+    QTest::qWait(500);
+    press(u"Escape"_s);
+    QVERIFY(logShows(*m_app, u"dialog: closed launchAtLoginPrompt"_s));
+    m_app->stop();
 
-    // The run is on the Usage page, priced by the listing: 100K in at $2/M, 20K out at $8/M.
-    const ProcessResult usage = m_app->startAgain({u"settings"_s, u"usage"_s});
-    QCOMPARE(usage.exitCode, 0);
-    QVERIFY(logShows(*m_app, u"settings: usage shown: 1"_s));
-    QVERIFY(logShows(*m_app,
-                     u"settings: usage by task: tone.formal = $0.36  (100.0K in / 20.0K out)"_s));
-    QVERIFY(logShows(*m_app,
-                     u"settings: usage by model: zeta-chat = $0.36  (100.0K in / 20.0K out)"_s));
+    // The next start: the window and the second offer, no welcome.
+    QVERIFY(m_app->start({}));
+    QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
+    QVERIFY(
+        waitUntil([&] { return m_app->log().count(u"dialog: shown launchAtLoginPrompt"_s) == 2; }));
+    QCOMPARE(m_app->log().count(u"dialog: shown onboardingDialog"_s), 1);
 }
 
-QTEST_MAIN(TestDesktopE2e)
+void TestDesktopE2e::theHotkeyWithoutXTestAsksForWhatIsMissing()
+{
+    if (qEnvironmentVariable("E2E_UNTRUSTED") != u"no-xtest")
+        QSKIP("needs a display without XTEST");
+    m_app->writeSettings([](PreferencesStore&) {});
+    QVERIFY(m_app->start());
+    QVERIFY(visibleAppWindow().isEmpty()); // started at login: tray only
+    // No key can be pressed without XTEST: the command the desktop's own shortcut would run
+    // does what the hotkey does.
+    QCOMPARE(m_app->startAgain({u"trigger"_s}).exitCode, 0);
+    QVERIFY(logShows(*m_app, u"dialog: shown accessibilityRequiredDialog"_s));
+    QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access needed: The X "
+                             u"server has no XTEST extension"_s));
+    // Shown over the full window, and nothing was captured.
+    QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
+    QVERIFY(!m_app->log().contains(u"palette: "_s));
+    QVERIFY(m_app->isRunning());
+
+    void TestDesktopE2e::aiIsSetUpInSettingsAndUsageShowsTheRun()
+    {
+        if (untrustedDisplay())
+            QSKIP("needs a display where capture works");
+        // The key goes into the desktop keyring: this one runs where gnome-keyring does.
+        if (!qEnvironmentVariableIsSet("E2E_KEYRING"))
+            QSKIP("runs in the variant with a keyring");
+        // A server that speaks the OpenAI wire format, wants a key and lists priced models.
+        LoopbackHttpServer server;
+        const QString key = u"sk-e2e-0123456789"_s;
+        FakeProvider provider(server, FakeProvider::Protocol::openAi, key);
+        provider.listing(R"({"object":"list","data":[
+        {"id":"zeta-chat","name":"Zeta Chat","pricing":{"prompt":"0.000002","completion":"0.000008"}},
+        {"id":"alpha-chat"}]})");
+        provider.answer({{u"Dear colleagues,"_s, u" alpha beta gamma."_s},
+                         FakeProvider::Usage{100000, 20000},
+                         0,
+                         0});
+        QVERIFY(m_app->start());
+
+        const ProcessResult command = m_app->startAgain({u"settings"_s, u"ai"_s});
+        QCOMPARE(command.exitCode, 0);
+        QVERIFY(logShows(*m_app, u"settings: opened ai"_s));
+        QString window;
+        QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+
+        // The last provider in the list is the custom OpenAI-compatible one.
+        QVERIFY(tabTo(*m_app, u"AI Provider"_s, u"preferencesDialog"_s));
+        press(u"End"_s);
+        QVERIFY(logShows(*m_app, u"settings: configuration changed: other"_s));
+        QVERIFY(tabTo(*m_app, u"Server URL"_s, u"preferencesDialog"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"10"_s, provider.baseUrl()});
+        press(u"Return"_s);
+        QVERIFY(logShows(*m_app, u"settings: server address saved"_s));
+        QVERIFY(tabTo(*m_app, u"Other (OpenAI-compatible) API Key"_s, u"preferencesDialog"_s));
+        // Pasted keys often carry a trailing space; it does not reach the keyring.
+        xdotool({u"type"_s, u"--delay"_s, u"10"_s, key + u" "_s});
+        press(u"Return"_s);
+        QVERIFY(logShows(*m_app, u"settings: API key saved"_s));
+        // The model for the tier the tone transforms use, from the served listing.
+        QVERIFY(tabTo(*m_app, u"Standard Model"_s, u"preferencesDialog"_s));
+        press(u"space"_s);
+        QVERIFY(logShows(*m_app, u"settings: models listed: 2"_s));
+        QVERIFY(logShows(*m_app, u"in modelPicker"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"zeta"_s});
+        QTest::qWait(200);
+        press(u"Down"_s);
+        QVERIFY(logShows(*m_app, u"settings: focus Models in modelPicker"_s));
+        press(u"Return"_s);
+        QVERIFY(waitUntil([&] {
+            return readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s)
+                .contains(u"zeta-chat"_s);
+        }));
+        press(u"Escape"_s);
+        QVERIFY(logShows(*m_app, u"settings: closed"_s));
+        // Nothing of the key is in the settings file or the log.
+        QVERIFY(!readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s).contains(key));
+        QVERIFY(!m_app->log().contains(key));
+
+        m_editor->focusAndSelectAll();
+        press(u"ctrl+shift+comma"_s);
+        QVERIFY(paletteFocused());
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
+        QTest::qWait(300);
+        press(u"Return"_s);
+        QVERIFY(waitUntil([&] { return provider.chatRequestCount() == 1; }));
+        QCOMPARE(provider.lastChatHeader("authorization"), "Bearer " + key.toUtf8());
+        QCOMPARE(provider.lastChatBody().value(u"model"_s).toString(), u"zeta-chat"_s);
+        QVERIFY(waitUntil([&] { return m_app->log().contains(u"palette: run ended"_s); }));
+        press(u"Return"_s);
+        QCOMPARE(m_editor->saveAndRead(), u"Dear colleagues, alpha beta gamma.\n"_s);
+
+        // The run is on the Usage page, priced by the listing: 100K in at $2/M, 20K out at $8/M.
+        const ProcessResult usage = m_app->startAgain({u"settings"_s, u"usage"_s});
+        QCOMPARE(usage.exitCode, 0);
+        QVERIFY(logShows(*m_app, u"settings: usage shown: 1"_s));
+        QVERIFY(logShows(
+            *m_app, u"settings: usage by task: tone.formal = $0.36  (100.0K in / 20.0K out)"_s));
+        QVERIFY(logShows(
+            *m_app, u"settings: usage by model: zeta-chat = $0.36  (100.0K in / 20.0K out)"_s));
+    }
+
+    QTEST_MAIN(TestDesktopE2e)
 #include "tst_desktop_e2e.moc"

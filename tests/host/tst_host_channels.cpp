@@ -45,6 +45,7 @@ private slots:
     void execLineQuotesWhatTheEntryRulesAsk_data();
     void execLineQuotesWhatTheEntryRulesAsk();
     void accessibilityReportsTheCapabilities();
+    void captureAccessCrossesAsNames();
     void unknownMethodsAreNotImplemented();
     void aSecondStartHandsOverToTheFirst();
     void theRunningCopyIgnoresWhatIsNotARequest();
@@ -190,6 +191,39 @@ void TestHostChannels::accessibilityReportsTheCapabilities()
     awaitFuture(accessibility.invokeMethod(u"openSettings"_s));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().fragment(), u"permissions"_s);
+
+    // A host without a probe cannot say what is missing.
+    QCOMPARE(failureOf(accessibility.invokeMethod(u"captureAccess"_s)).kind(),
+             ChannelException::Kind::notImplemented);
+}
+
+void TestHostChannels::captureAccessCrossesAsNames()
+{
+    CaptureAccess probed;
+    probed.backend = u"X11"_s;
+    probed.gaps = {CaptureAccess::Gap::noXTest, CaptureAccess::Gap::noActiveWindowHint};
+    HostChannels::Services services;
+    services.captureAccess = [&] {
+        return probed;
+    };
+    HostChannels channels(services);
+    MethodChannel& accessibility = *channels.libraryEnds().accessibility;
+    const QVariant answer = awaitFuture(accessibility.invokeMethod(u"captureAccess"_s));
+    QCOMPARE(answer.toMap().value(u"gaps"_s).toStringList(),
+             (QStringList{u"no_xtest"_s, u"no_active_window_hint"_s}));
+    const CaptureAccess read = CaptureAccess::fromChannelValue(answer);
+    QCOMPARE(read, probed);
+    QVERIFY(!read.captureWorks());
+    QCOMPARE(read.degradingGaps(), QList{CaptureAccess::Gap::noActiveWindowHint});
+    // Probed anew on every call.
+    probed.gaps = {CaptureAccess::Gap::noXFixes};
+    const CaptureAccess again = CaptureAccess::fromChannelValue(
+        awaitFuture(accessibility.invokeMethod(u"captureAccess"_s)));
+    QVERIFY(again.captureWorks());
+    // Names a newer host may send are left out rather than misread.
+    QVariantMap newer = probed.toChannelValue();
+    newer[u"gaps"_s] = QStringList{u"no_portal"_s, u"no_xfixes"_s, u"no_xfixes"_s};
+    QCOMPARE(CaptureAccess::fromChannelValue(newer).gaps, QList{CaptureAccess::Gap::noXFixes});
 }
 
 void TestHostChannels::unknownMethodsAreNotImplemented()

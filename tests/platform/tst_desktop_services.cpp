@@ -73,6 +73,7 @@ private slots:
     void channelReportsUnknownMethodsAndMissingHandlers();
     void accessibilityAbsorbsChannelFailures_data();
     void accessibilityAbsorbsChannelFailures();
+    void accessibilityStatusSaysWhatIsMissing();
     void refusedLaunchAtLoginIsLoggedAndShowsTheRealState();
     void launchAtLoginSendsTheValueAsAMap();
 };
@@ -434,10 +435,42 @@ void TestDesktopServices::accessibilityAbsorbsChannelFailures()
     if (answerKind >= 2)
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"accessibility isTrusted failed"_s));
     AccessibilityService service(*host.library);
+    QCOMPARE(awaitFuture(service.isTrusted()), trusted);
+}
+
+void TestDesktopServices::accessibilityStatusSaysWhatIsMissing()
+{
+    Host host(this);
+    QVariant answer = CaptureAccess{u"X11"_s, {CaptureAccess::Gap::noXFixes}}.toChannelValue();
+    host.reply = [&answer](const QString& method) -> QFuture<QVariant> {
+        if (method != u"captureAccess")
+            throw ChannelException::notImplemented(method);
+        if (!answer.isValid())
+            return MethodChannel::answerError(ChannelException::error(u"x"_s, u"broken"_s));
+        return MethodChannel::answer(answer);
+    };
+    AccessibilityService service(*host.library);
     AccessibilityStatusNotifier status(service);
     QVERIFY(status.value().isLoading());
+    QCOMPARE(status.captureWorks(), std::nullopt);
     QTRY_VERIFY(!status.value().isLoading());
-    QCOMPARE(status.value().value, std::optional<bool>(trusted));
+    // A degraded desktop still captures.
+    QCOMPARE(status.captureWorks(), std::optional(true));
+    QCOMPARE(status.value().value->gaps, QList{CaptureAccess::Gap::noXFixes});
+
+    // Checking again keeps what was known while it loads.
+    answer = CaptureAccess{u"X11"_s, {CaptureAccess::Gap::noXTest}}.toChannelValue();
+    QFuture<void> refreshed = status.refresh();
+    QVERIFY(status.value().isLoading());
+    QVERIFY(status.value().hasValue());
+    awaitFuture(refreshed);
+    QCOMPARE(status.captureWorks(), std::optional(false));
+
+    // A host that cannot say is shown as not working.
+    answer = QVariant();
+    awaitFuture(status.refresh());
+    QCOMPARE(status.value().state, AsyncValue<CaptureAccess>::State::error);
+    QCOMPARE(status.captureWorks(), std::optional(false));
 }
 
 void TestDesktopServices::refusedLaunchAtLoginIsLoggedAndShowsTheRealState()

@@ -5,6 +5,7 @@
 #include "app/providers/state_container.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/services/platform/hotkey_service.h"
+#include "halvark_updates/update_config.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_host.h"
 
@@ -37,6 +38,20 @@ struct DesktopState {
         state.overridePreferencesStore(&store);
         state.overrideDatabaseDirectory(dir.filePath(QStringLiteral("data")));
         state.overrideDesktopFacilities(&facilities);
+        // Update checks go nowhere unless a test serves a manifest.
+        state.overrideUpdateConfig(updateConfig(QStringLiteral("http://127.0.0.1:9")));
+    }
+
+    static UpdateConfig updateConfig(const QString& releasesBaseUrl,
+                                     UpdateChannel channel = UpdateChannel::direct)
+    {
+        UpdateConfig config;
+        config.currentVersion = QStringLiteral("1.2.0");
+        config.releasesBaseUrl = releasesBaseUrl;
+        config.channel = channel;
+        config.channelName =
+            channel == UpdateChannel::direct ? QStringLiteral("direct") : QStringLiteral("debian");
+        return config;
     }
 
     // Calls still queued on the channels are answered while the services that asked

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/services/platform/capture_access.h"
 #include "app/services/platform/method_channel.h"
 
 #include <QObject>
@@ -15,6 +16,8 @@ struct FakeHost {
     // reach the handlers below after they are gone.
     QObject channelOwner;
     bool trusted = true;
+    // What the desktop lacks; untrusted with none named means no XTEST.
+    QList<CaptureAccess::Gap> gaps;
     bool launchedAtLogin = false;
     bool autostartEnabled = false;
     bool autostartSupported = true;
@@ -42,8 +45,14 @@ struct FakeHost {
 
     QFuture<QVariant> answer(const QString& method, const QVariant& args)
     {
-        if (method == u"isTrusted")
+        if (method == u"isTrusted" || method == u"requestAccess")
             return MethodChannel::answer(trusted);
+        if (method == u"captureAccess") {
+            CaptureAccess access{u"X11"_s, gaps};
+            if (!trusted && access.captureWorks())
+                access.gaps.prepend(CaptureAccess::Gap::noXTest);
+            return MethodChannel::answer(access.toChannelValue());
+        }
         if (method == u"isSupported")
             return MethodChannel::answer(autostartSupported);
         if (method == u"isEnabled")

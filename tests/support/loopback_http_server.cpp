@@ -19,6 +19,8 @@ public:
 
     void sendNext()
     {
+        if (m_index == m_response.pieces.size() && m_response.endless && m_index > 0)
+            --m_index;
         if (m_index == m_response.pieces.size()) {
             if (m_response.stallAfterPieces)
                 return;

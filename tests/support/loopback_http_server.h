@@ -33,6 +33,7 @@ public:
         bool chunked = false;          // Transfer-Encoding: chunked instead of Content-Length
         bool dropAfterPieces = false;  // close the connection without finishing the body
         bool stallAfterPieces = false; // keep the connection open and send nothing more
+        bool endless = false;          // after the pieces, send the last one again for ever
     };
 
     using Handler = std::function<Response(const Request&)>;

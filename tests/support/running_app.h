@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/app_controller.h"
+#include "app/core/settings/preference_keys.h"
+#include "app/core/settings/preferences_store.h"
 #include "app/desktop_app.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/hotkey_service.h"
@@ -34,6 +36,16 @@ public:
         qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("QUELLOR_PRICING_FEED_URL", "http://127.0.0.1:9/api.json");
         qputenv("QUELLOR_BUNDLED_ICONS", "1");
+        qputenv("QUELLOR_RELEASES_URL", "http://127.0.0.1:9");
+        {
+            // Past the first start: the welcome and the launch-at-login offer would stand
+            // over the views (they have their own test).
+            PreferencesStore store(
+                m_home.filePath(QStringLiteral("config/halvark/quellor-text.conf")));
+            store.set(prefs::hasCompletedOnboarding, true);
+            store.set(prefs::launchAtLoginPromptDismissed, true);
+            store.flush();
+        }
         m_app = std::make_unique<DesktopApp>(
             DesktopHost{m_host.library, &keys, &sequence, &hotkeys, {}});
         m_app->start();

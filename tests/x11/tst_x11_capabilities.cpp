@@ -52,12 +52,23 @@ void TestX11Capabilities::capabilities()
     QVERIFY(!probed.isXWayland());
     QCOMPARE(probed.hasXTest(), name != u"no-xtest"_s);
     QCOMPARE(probed.hasEwmhActiveWindow(), name != u"no-wm"_s);
-    QCOMPARE(probed.trusted(), name == u"complete"_s);
+    // Only a missing XTEST stops capture; without a window manager paste goes to the
+    // focused window, which degrades it but does not block it.
+    QCOMPARE(probed.trusted(), name != u"no-xtest"_s);
     QCOMPARE(probed.missing().size(), name == u"complete"_s ? 0 : 1);
-    if (name == u"no-xtest"_s)
+    const CaptureAccess access = probed.access();
+    QCOMPARE(access.backend, u"X11"_s);
+    QCOMPARE(access.captureWorks(), probed.trusted());
+    if (name == u"complete"_s)
+        QVERIFY(access.gaps.isEmpty());
+    if (name == u"no-xtest"_s) {
         QVERIFY(probed.missing().constFirst().contains(u"XTEST"_s));
-    if (name == u"no-wm"_s)
+        QCOMPARE(access.gaps, QList{CaptureAccess::Gap::noXTest});
+    }
+    if (name == u"no-wm"_s) {
         QVERIFY(probed.missing().constFirst().contains(u"_NET_ACTIVE_WINDOW"_s));
+        QCOMPARE(access.gaps, QList{CaptureAccess::Gap::noActiveWindowHint});
+    }
 }
 
 void TestX11Capabilities::clipboardSequenceCountsOwnerChanges()

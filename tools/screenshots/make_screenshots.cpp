@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Renders the palette (idle, streaming, no match, a failed run), the full window (a result,
-// a failed run) and the Settings pages, light and dark, into PNG files for the
-// documentation, with a local provider answering on the loopback network.
+// a failed run), the Settings pages and the first-use dialogs (welcome, the hotkey's
+// accessibility dialog, launch at login, the update notice and check), light and dark, into
+// PNG files for the documentation, with a local provider and a releases site answering on
+// the loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
@@ -12,32 +14,43 @@
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
+#include "app/providers/system_status_notifiers.h"
 #include "app/providers/transform_hotkeys_notifier.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/models/full_window_sidebar.h"
+#include "app/ui/onboarding/accessibility_permission_card.h"
+#include "app/ui/onboarding/accessibility_required_dialog.h"
+#include "app/ui/onboarding/launch_at_login_prompt.h"
+#include "app/ui/onboarding/onboarding_dialog.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/preferences/preferences_presenter.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
+#include "app/ui/updates/update_banner.h"
+#include "app/ui/updates/update_check_flow.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/usage/usage_recorder.h"
 #include "halvark_theme/inter_font.h"
 #include "halvark_theme/theme_controller.h"
+#include "halvark_updates/update_scheduler.h"
+#include "halvark_updates/update_service.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/memory_key_store.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -57,12 +70,37 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+template <typename T>
+void awaitReady(QFuture<T> future)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!future.isFinished() && wait.elapsed() < 20000)
+        settle(10);
+}
+
 bool save(QWidget& widget, const QString& path)
 {
     settle(50);
     const bool saved = widget.grab().save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
+}
+
+// The dialog of that name once it shows.
+QDialog* shownDialog(const QString& objectName)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 10000) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->objectName() == objectName)
+                return dialog;
+        }
+        settle(20);
+    }
+    return nullptr;
 }
 
 int indexOf(const PaletteController& palette, const QString& id)
@@ -75,6 +113,70 @@ int indexOf(const PaletteController& palette, const QString& id)
 }
 
 } // namespace
+
+// The welcome, the dialogs around it, and the update notice and check, each drawn over
+// the full window as the program shows them.
+bool firstUse(StateContainer& state, AppActions& actions, FakeHost& host, const QString& mode,
+              const QDir& out)
+{
+    bool ok = true;
+    // The notice bar above the full window, as the program arranges them.
+    UpdateScheduler& scheduler = state.updateSchedulerProvider();
+    awaitReady(scheduler.runCheck());
+    if (!scheduler.value()) {
+        // Checked in the other theme's pass already: announce it again.
+        state.preferencesStoreProvider().set(prefs::lastUpdateCheckAt, std::optional<qint64>());
+        awaitReady(scheduler.runCheck());
+    }
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* banner = new UpdateBanner(scheduler, actions);
+    layout->addWidget(banner);
+    FullWindowSidebar sidebar(state);
+    FullWindowController controller(state, sidebar);
+    layout->addWidget(new FullWindowView(state, controller, sidebar, actions), 1);
+    window.resize(1000, 700);
+    window.show();
+    ok &= save(window, out.filePath(u"update-notice-"_s + mode + u".png"_s));
+    banner->hide();
+
+    // Each dialog over the window, then alone.
+    auto shoot = [&](const QString& objectName, const QString& name) {
+        QDialog* dialog = shownDialog(objectName);
+        if (!dialog) {
+            std::fprintf(stderr, "no %s dialog showed\n", qPrintable(objectName));
+            return false;
+        }
+        settle(150);
+        const bool saved = save(window, out.filePath(name + u"-"_s + mode + u".png"_s));
+        dialog->reject();
+        settle(50);
+        return saved;
+    };
+
+    host.trusted = true;
+    host.gaps = {};
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    showOnboardingDialog(&window, state, actions);
+    ok &= shoot(u"onboardingDialog"_s, u"welcome"_s);
+
+    // Pressed on a display without XTEST.
+    host.trusted = false;
+    awaitReady(state.accessibilityStatusProvider().refresh());
+    showAccessibilityRequiredDialog(&window, state);
+    ok &= shoot(u"accessibilityRequiredDialog"_s, u"accessibility-required"_s);
+    host.trusted = true;
+    awaitReady(state.accessibilityStatusProvider().refresh());
+
+    showLaunchAtLoginPromptDialog(&window);
+    ok &= shoot(u"launchAtLoginPrompt"_s, u"launch-at-login"_s);
+
+    runUpdateCheck(&window, state.updateServiceProvider(), {});
+    ok &= shoot(u"updateResult"_s, u"update-available"_s);
+    return ok;
+}
 
 int main(int argc, char* argv[])
 {
@@ -105,6 +207,16 @@ int main(int argc, char* argv[])
     state.overridePricingCatalogSource(&pricingSource);
     state.overrideApiKeyStore(std::make_unique<MemoryKeyStore>());
     state.overrideDesktopFacilities(&facilities);
+
+    // A releases site with a newer version than ours.
+    LoopbackHttpServer releases;
+    releases.route("GET", "/quellor-text/latest.json", [](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}, {R"({"version":"1.4.0"})"}};
+    });
+    UpdateConfig updates;
+    updates.currentVersion = u"1.2.0"_s;
+    updates.releasesBaseUrl = releases.baseUrl();
+    state.overrideUpdateConfig(updates);
 
     // A local model that writes slowly enough to be caught mid-answer.
     LoopbackHttpServer server;
@@ -250,6 +362,10 @@ int main(int argc, char* argv[])
         PreferencesServices services;
         services.state = &state;
         services.directUpdates = true;
+        services.permissionCard = [&state] {
+            return new AccessibilityPermissionCard(state.accessibilityStatusProvider(),
+                                                   state.accessibilityServiceProvider());
+        };
         PreferencesPresenter settings(&full, state.appModeProvider(),
                                       [services] { return makePreferencesPages(services); });
         for (const PreferencesCategory page :
@@ -272,6 +388,8 @@ int main(int argc, char* argv[])
         failures += !save(full, out.filePath(u"full-window-"_s + mode + u"-error.png"_s));
         ollama.answer(writing);
         full.hide();
+
+        failures += !firstUse(state, actions, host, mode, out);
     }
     return failures == 0 ? 0 : 1;
 }

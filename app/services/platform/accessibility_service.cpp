@@ -44,3 +44,10 @@ QFuture<void> AccessibilityService::openSettings()
         .then(this, [](const QVariant&) {})
         .onFailed(this, [](const ChannelException&) {});
 }
+
+QFuture<CaptureAccess> AccessibilityService::captureAccess()
+{
+    return m_channel.invokeMethod(u"captureAccess"_s).then(this, [](const QVariant& answer) {
+        return CaptureAccess::fromChannelValue(answer);
+    });
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/services/platform/capture_access.h"
+
 #include <QFuture>
 #include <QObject>
 
@@ -18,6 +20,9 @@ public:
     QFuture<bool> isTrusted();
     QFuture<bool> requestAccess();
     QFuture<void> openSettings();
+    // What the desktop offers, probed anew. Fails (with the channel's error) when the host
+    // cannot say: the caller shows that as "needs access".
+    QFuture<CaptureAccess> captureAccess();
 
 private:
     QFuture<bool> askBool(const QString& method);

@@ -47,8 +47,8 @@ void TrayService::init()
             });
     const QString iconPath = extractTrayIcon();
     if (iconPath.isEmpty()) {
-        qWarning().noquote() << "[Quellor Text] Tray icon could not be extracted; the menu bar "
-                                "item may not appear.";
+        qWarning().noquote() << "[Quellor Text] Tray icon could not be extracted; the system "
+                                "tray may show no icon.";
     } else {
         m_icon->setIcon(QIcon(iconPath));
     }

@@ -200,7 +200,7 @@ void CaptureStatusCard::render()
         delete item->widget();
         delete item;
     }
-    const AsyncValue<bool>& state = m_status.value();
+    const std::optional<bool> works = m_status.captureWorks();
     auto* panel = new QFrame;
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(16, 16, 16, 16);
@@ -212,12 +212,12 @@ void CaptureStatusCard::render()
     texts->addWidget(title);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
-    if (state.isLoading()) {
+    if (!works) {
         panel->setProperty("themeRole", u"card"_s);
         icon->setPixmap(ThemeIcons::icon(IconName::spinner).pixmap(16, 16));
         title->setText(u"Checking whether capture works on this desktop…"_s);
         title->setProperty("textStyle", u"bodySmall"_s);
-    } else if (state.value.value_or(false)) {
+    } else if (*works) {
         panel->setProperty("themeRole", u"successPanel"_s);
         icon->setPixmap(ThemeIcons::icon(IconName::check, IconRole::success).pixmap(20, 20));
         title->setText(u"Capture works here — the hotkey is ready to use."_s);

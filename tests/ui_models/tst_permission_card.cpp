@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// What the permission card says for each desktop the capability probe can tell apart:
+// only a blocking gap asks the user to act; the others are named as limits of a working
+// hotkey.
+
+#include "app/ui/models/permission_card_content.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AsyncValue<CaptureAccess> statusFrom(const QString& state, const QStringList& gapNames)
+{
+    CaptureAccess access{u"X11"_s, {}};
+    for (const QString& name : gapNames)
+        access.gaps.append(*gapNamed(name));
+    if (state == u"loading")
+        return {};
+    if (state == u"failed")
+        return AsyncValue<CaptureAccess>::failure(u"the host did not answer"_s);
+    if (state == u"reloading")
+        return AsyncValue<CaptureAccess>::of(access).reloading();
+    return AsyncValue<CaptureAccess>::of(access);
+}
+
+QString panelName(PermissionCardContent::Panel panel)
+{
+    switch (panel) {
+    case PermissionCardContent::Panel::checking:
+        return u"checking"_s;
+    case PermissionCardContent::Panel::needsAccess:
+        return u"needsAccess"_s;
+    case PermissionCardContent::Panel::granted:
+        return u"granted"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestPermissionCard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saysWhatIsMissingAndWhetherItBlocks_data();
+    void saysWhatIsMissingAndWhetherItBlocks();
+};
+
+void TestPermissionCard::saysWhatIsMissingAndWhetherItBlocks_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("gaps");
+    QTest::addColumn<QString>("panel");
+    // One phrase per finding, in the order shown.
+    QTest::addColumn<QStringList>("findings");
+    QTest::addColumn<bool>("offersCheckAgain");
+
+    QTest::newRow("a desktop with everything is ready")
+        << u"value"_s << QStringList() << u"granted"_s << QStringList() << false;
+    QTest::newRow("no XTEST blocks and says how to turn it on")
+        << u"value"_s << QStringList{u"no_xtest"_s} << u"needsAccess"_s
+        << QStringList{u"Turn XTEST on"_s} << true;
+    QTest::newRow("no X11 display blocks")
+        << u"value"_s << QStringList{u"no_display"_s} << u"needsAccess"_s
+        << QStringList{u"Log in to an X11 session"_s} << true;
+    QTest::newRow("a Wayland session works for X11 windows")
+        << u"value"_s << QStringList{u"wayland_session"_s} << u"granted"_s
+        << QStringList{u"pick an X11 session"_s} << false;
+    QTest::newRow("no XFIXES polls the clipboard")
+        << u"value"_s << QStringList{u"no_xfixes"_s} << u"granted"_s
+        << QStringList{u"every 20 ms"_s} << false;
+    QTest::newRow("no active-window hint pastes into the focused window")
+        << u"value"_s << QStringList{u"no_active_window_hint"_s} << u"granted"_s
+        << QStringList{u"pasted into whichever window has the focus"_s} << false;
+    QTest::newRow("what blocks is named before what only degrades")
+        << u"value"_s << QStringList{u"no_xfixes"_s, u"no_active_window_hint"_s, u"no_xtest"_s}
+        << u"needsAccess"_s
+        << QStringList{u"no XTEST extension"_s, u"no XFIXES extension"_s, u"_NET_ACTIVE_WINDOW"_s}
+        << true;
+    QTest::newRow("the first check shows the checking panel")
+        << u"loading"_s << QStringList() << u"checking"_s << QStringList() << false;
+    QTest::newRow("checking again keeps what was found")
+        << u"reloading"_s << QStringList{u"no_xtest"_s} << u"needsAccess"_s
+        << QStringList{u"Turn XTEST on"_s} << true;
+    QTest::newRow("a probe that failed still lets the user check again")
+        << u"failed"_s << QStringList() << u"needsAccess"_s << QStringList() << true;
+}
+
+void TestPermissionCard::saysWhatIsMissingAndWhetherItBlocks()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, gaps);
+    QFETCH(QString, panel);
+    QFETCH(QStringList, findings);
+    QFETCH(bool, offersCheckAgain);
+
+    const PermissionCardContent content = permissionCardContent(statusFrom(state, gaps));
+    QCOMPARE(panelName(content.panel), panel);
+    QCOMPARE(content.findings.size(), findings.size());
+    for (qsizetype i = 0; i < findings.size(); ++i)
+        QVERIFY2(content.findings.at(i).contains(findings.at(i)),
+                 qPrintable(content.findings.at(i)));
+    QCOMPARE(content.actionLabel, offersCheckAgain ? u"Check again"_s : QString());
+    // While a check runs the button waits.
+    QCOMPARE(content.checking, state == u"loading" || state == u"reloading");
+    const QString expectedTitle =
+        panel == u"granted" ? u"Accessibility access granted — the hotkey is ready to use."_s
+        : panel == u"needsAccess" ? u"Accessibility access needed"_s
+                                  : u"Checking accessibility access…"_s;
+    QCOMPARE(content.title, expectedTitle);
+}
+
+QTEST_APPLESS_MAIN(TestPermissionCard)
+#include "tst_permission_card.moc"
