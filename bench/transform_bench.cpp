@@ -6,12 +6,21 @@
 //                                         time ratio and peak heap per input byte
 //   transform_bench instructions [MB]     the same runs for callgrind: each run is
 //                                         collected alone and dumped as "ID@1" or "ID@2"
+//   transform_bench check ID FILE         whether the UTF-8 form of a transform (what the
+//                                         command line runs on large inputs) writes the
+//                                         UTF-8 of apply()'s result on the file
+//   transform_bench scaling-files DIR     the transforms on the shapes in DIR at two sizes
+//                                         (NAME.1.EXT, NAME.2.EXT): apply() and the UTF-8
+//                                         form, time ratio and peak heap per input byte
 
 #include "app/core/text/utf8_codec.h"
+#include "app/core/text/utf8_output.h"
 #include "app/services/transform_engine/transform_registry.h"
+#include "app/services/transform_engine/utf8_transforms.h"
 #include "heap_counter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -176,6 +185,140 @@ int scalingCommand(double megabytes)
     return 0;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return file.readAll();
+}
+
+class CollectingSink : public text::Utf8Sink {
+public:
+    bool write(QByteArrayView bytes) override
+    {
+        m_bytes.append(bytes);
+        return true;
+    }
+    QByteArray m_bytes;
+};
+
+class DiscardingSink : public text::Utf8Sink {
+public:
+    bool write(QByteArrayView) override { return true; }
+};
+
+int checkCommand(const QString& id, const QString& path)
+{
+    const TransformDefinition* t = findTransform(catalogue(), id);
+    if (!t || !utf8_transforms::has(id)) {
+        std::fprintf(stderr, "no UTF-8 form\n");
+        return 1;
+    }
+    const QByteArray bytes = readFile(path);
+    const std::optional<QString> input = text::decodeUtf8Strict(bytes);
+    if (!input) {
+        std::fprintf(stderr, "not UTF-8\n");
+        return 1;
+    }
+    CollectingSink sink;
+    text::Utf8Output out(sink);
+    if (utf8_transforms::run(*t, bytes, out) == utf8_transforms::Outcome::declined) {
+        std::printf("declined\n");
+        return 0;
+    }
+    out.flush();
+    const QByteArray expected = text::encodeUtf8(t->apply(*input));
+    std::printf("%s\n", sink.m_bytes == expected ? "same" : "DIFFERENT");
+    return sink.m_bytes == expected ? 0 : 1;
+}
+
+// The best processor time of the UTF-8 form, and its peak heap above the input.
+Measurement measureUtf8(const TransformDefinition& t, const QByteArray& input, int runs)
+{
+    Measurement m{1e300, 0};
+    for (int r = 0; r < runs; ++r) {
+        heap_counter::resetPeak();
+        const std::size_t before = heap_counter::live();
+        const double start = cpuMs();
+        DiscardingSink sink;
+        text::Utf8Output out(sink);
+        utf8_transforms::run(t, input, out);
+        out.flush();
+        m.bestMs = std::min(m.bestMs, cpuMs() - start);
+        m.peakExtraBytes = std::max(m.peakExtraBytes, heap_counter::peak() - before);
+    }
+    return m;
+}
+
+// Which transforms run on which shapes: the sorts on lists of lines, the JSON ones on
+// documents, every other instant transform on prose.
+QStringList transformsFor(const QString& shape)
+{
+    QStringList ids;
+    for (const TransformDefinition& t : catalogue()) {
+        if (t.isAi)
+            continue;
+        const bool sorts = t.id.startsWith(u"format.sort_lines");
+        const bool json =
+            t.id == u"dev.json_format" || t.id == u"dev.json_minify" || t.id == u"dev.json_to_csv";
+        if (shape.startsWith(u"sort-") ? sorts : shape.startsWith(u"json-") ? json : !json)
+            ids.append(t.id);
+    }
+    return ids;
+}
+
+int scalingFilesCommand(const QString& directory)
+{
+    const QDir dir(directory);
+    std::printf("%-30s %-16s %9s %9s %6s %8s %9s %9s %6s %8s\n", "transform", "shape", "apply 1x",
+                "apply 2x", "ratio", "heap/in", "utf8 1x", "utf8 2x", "ratio", "heap/in");
+    double worst = 0;
+    for (const QString& first : dir.entryList({u"*.1.*"_s}, QDir::Files, QDir::Name)) {
+        const QString shape = first.section(u'.', 0, 0);
+        const QString second = QString(first).replace(u".1."_s, u".2."_s);
+        const QByteArray bytes[2] = {readFile(dir.filePath(first)), readFile(dir.filePath(second))};
+        for (const QString& id : transformsFor(shape)) {
+            const TransformDefinition& t = transform(id);
+            double applyMs[2];
+            double applyHeap[2];
+            double utf8Ms[2] = {0, 0};
+            double utf8Heap[2] = {0, 0};
+            const bool hasUtf8 = utf8_transforms::has(id);
+            for (int k = 0; k < 2; ++k) {
+                const QString input = *text::decodeUtf8Strict(bytes[k]);
+                const Measurement m = measure(t, input, 3);
+                applyMs[k] = m.bestMs;
+                applyHeap[k] = double(input.size() * 2 + qsizetype(m.peakExtraBytes)) /
+                               double(bytes[k].size());
+                if (hasUtf8) {
+                    const Measurement u = measureUtf8(t, bytes[k], 3);
+                    utf8Ms[k] = u.bestMs;
+                    utf8Heap[k] = double(u.peakExtraBytes) / double(bytes[k].size());
+                }
+            }
+            // Transforms that do not read their input take no time at all.
+            const auto ratio = [](const double* ms) {
+                return ms[1] < 1.0 ? 0.0 : ms[1] / ms[0];
+            };
+            worst = std::max({worst, ratio(applyMs), ratio(utf8Ms)});
+            std::printf("%-30s %-16s %7.1fms %7.1fms %6.2f %7.1fx", qPrintable(id),
+                        qPrintable(shape), applyMs[0], applyMs[1], ratio(applyMs),
+                        std::max(applyHeap[0], applyHeap[1]));
+            if (hasUtf8) {
+                std::printf(" %7.1fms %7.1fms %6.2f %7.1fx\n", utf8Ms[0], utf8Ms[1], ratio(utf8Ms),
+                            std::max(utf8Heap[0], utf8Heap[1]));
+            } else {
+                std::printf(" %9s\n", "-");
+            }
+        }
+    }
+    std::printf("\nworst time ratio for doubled input: %.2f (figure: at most 2.3)\n", worst);
+    return 0;
+}
+
 } // namespace
 
 // Under valgrind --tool=callgrind --collect-atstart=no: instruction counts, which do not
@@ -211,7 +354,11 @@ int main(int argc, char* argv[])
         return instructionsCommand(args.size() > 2 ? args[2].toDouble() : 5.0);
     if (args.size() >= 2 && args[1] == u"scaling")
         return scalingCommand(args.size() > 2 ? args[2].toDouble() : 5.0);
-    std::fprintf(stderr,
-                 "usage: transform_bench time ID FILE [RUNS] | scaling [MB] | instructions [MB]\n");
+    if (args.size() >= 4 && args[1] == u"check")
+        return checkCommand(args[2], args[3]);
+    if (args.size() >= 3 && args[1] == u"scaling-files")
+        return scalingFilesCommand(args[2]);
+    std::fprintf(stderr, "usage: transform_bench time ID FILE [RUNS] | scaling [MB] | "
+                         "instructions [MB] | check ID FILE | scaling-files DIR\n");
     return 2;
 }

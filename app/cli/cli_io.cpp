@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,14 +68,6 @@ std::optional<QByteArray> readAll(int fd)
     return bytes;
 }
 
-std::variant<QString, InputError> decode(QByteArrayView bytes)
-{
-    std::optional<QString> text = text::decodeUtf8Strict(bytes);
-    if (!text)
-        return InputError::notUtf8;
-    return *std::move(text);
-}
-
 } // namespace
 
 bool writeStdout(QByteArrayView bytes)
@@ -117,9 +110,39 @@ void writeStderr(const QString& text)
     writeText(STDERR_FILENO, text);
 }
 
-std::variant<QString, InputError> readStdinText()
+StdinBytes::StdinBytes(StdinBytes&& other) noexcept
+    : m_read(std::move(other.m_read))
+    , m_mapped(std::exchange(other.m_mapped, nullptr))
+    , m_mappedLength(std::exchange(other.m_mappedLength, 0))
+    , m_view(std::exchange(other.m_view, QByteArrayView()))
 {
-    // A regular file is mapped rather than copied into memory first.
+}
+
+StdinBytes& StdinBytes::operator=(StdinBytes&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_read = std::move(other.m_read);
+        m_mapped = std::exchange(other.m_mapped, nullptr);
+        m_mappedLength = std::exchange(other.m_mappedLength, 0);
+        m_view = std::exchange(other.m_view, QByteArrayView());
+    }
+    return *this;
+}
+
+void StdinBytes::release()
+{
+    if (m_mapped)
+        ::munmap(m_mapped, m_mappedLength);
+    m_mapped = nullptr;
+    m_mappedLength = 0;
+    m_read = QByteArray();
+    m_view = QByteArrayView();
+}
+
+std::optional<StdinBytes> readStdinBytes()
+{
+    StdinBytes input;
     struct stat info {};
     if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         const off_t offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
@@ -128,17 +151,31 @@ std::variant<QString, InputError> readStdinText()
             void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
             if (mapped != MAP_FAILED) {
                 ::madvise(mapped, length, MADV_SEQUENTIAL);
-                auto result = decode(QByteArrayView(static_cast<const char*>(mapped) + offset,
-                                                    qsizetype(length - size_t(offset))));
-                ::munmap(mapped, length);
-                return result;
+                input.m_mapped = mapped;
+                input.m_mappedLength = length;
+                input.m_view = QByteArrayView(static_cast<const char*>(mapped) + offset,
+                                              qsizetype(length - size_t(offset)));
+                return input;
             }
         }
     }
-    const std::optional<QByteArray> bytes = readAll(STDIN_FILENO);
+    std::optional<QByteArray> bytes = readAll(STDIN_FILENO);
+    if (!bytes)
+        return std::nullopt;
+    input.m_read = *std::move(bytes);
+    input.m_view = input.m_read;
+    return input;
+}
+
+std::variant<QString, InputError> readStdinText()
+{
+    std::optional<StdinBytes> bytes = readStdinBytes();
     if (!bytes)
         return InputError::unreadable;
-    return decode(*bytes);
+    std::optional<QString> text = text::decodeUtf8Strict(bytes->view());
+    if (!text)
+        return InputError::notUtf8;
+    return *std::move(text);
 }
 
 } // namespace cli_io

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/text/utf8_output.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace cli_exit {
@@ -50,7 +53,40 @@ QFuture<T> awaitFuture(QFuture<T> future)
 
 enum class InputError { unreadable, notUtf8 };
 
+// Standard input's bytes: a regular file is mapped rather than copied, anything else
+// (a pipe, a terminal) is read to its end.
+class StdinBytes {
+public:
+    StdinBytes() = default;
+    ~StdinBytes() { release(); }
+    StdinBytes(StdinBytes&& other) noexcept;
+    StdinBytes& operator=(StdinBytes&& other) noexcept;
+    StdinBytes(const StdinBytes&) = delete;
+    StdinBytes& operator=(const StdinBytes&) = delete;
+
+    QByteArrayView view() const { return m_view; }
+    // Gives the memory back; the view is empty afterwards.
+    void release();
+
+private:
+    friend std::optional<StdinBytes> readStdinBytes();
+
+    QByteArray m_read;
+    void* m_mapped = nullptr;
+    size_t m_mappedLength = 0;
+    QByteArrayView m_view;
+};
+
+// Nothing when standard input cannot be read.
+std::optional<StdinBytes> readStdinBytes();
+
 // Reads standard input to its end as strict UTF-8.
 std::variant<QString, InputError> readStdinText();
+
+// Standard output as the destination of a result streamed in UTF-8.
+class StdoutSink : public text::Utf8Sink {
+public:
+    bool write(QByteArrayView bytes) override { return writeStdout(bytes); }
+};
 
 } // namespace cli_io

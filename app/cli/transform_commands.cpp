@@ -7,11 +7,13 @@
 #include "app/core/json/json_writer.h"
 #include "app/core/text/text_classes.h"
 #include "app/core/text/text_lines.h"
+#include "app/core/text/utf8_codec.h"
 #include "app/providers/ai_transform_path.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
 #include "app/services/transform_engine/transform_result_stream.h"
 #include "app/services/transform_engine/transform_search.h"
+#include "app/services/transform_engine/utf8_transforms.h"
 
 #include <QEventLoop>
 
@@ -81,6 +83,32 @@ private:
     bool m_broken = false;
 };
 
+// An instant run is recorded in the history when its input and its result each fit in
+// this many bytes of UTF-8: every larger run would add its whole input and result to a
+// database that is never trimmed, and writing them would cost more than the transform.
+constexpr qint64 kRecordedBytes = 1 << 20;
+
+qint64 utf8Size(QStringView text)
+{
+    qint64 bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (text::isHighSurrogate(u) && i + 1 < n &&
+                   text::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // a lone surrogate leaves as U+FFFD
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 using cli_io::writeOrFail;
 
@@ -146,17 +174,31 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
                     cli_exit::usage);
     }
 
-    std::variant<QString, cli_io::InputError> input = cli_io::readStdinText();
-    if (const auto* error = std::get_if<cli_io::InputError>(&input)) {
-        return fail(*error == cli_io::InputError::notUtf8 ? u"standard input is not valid UTF-8"_s
-                                                          : u"cannot read standard input"_s);
+    std::optional<cli_io::StdinBytes> bytes = cli_io::readStdinBytes();
+    if (!bytes)
+        return fail(u"cannot read standard input"_s);
+    if (!bytes->view().isValidUtf8())
+        return fail(u"standard input is not valid UTF-8"_s);
+    const qint64 inputBytes = bytes->view().size();
+
+    // A large input of an instant transform that runs on UTF-8 goes straight from the
+    // bytes to standard output, never whole in UTF-16; it is too large to be recorded.
+    if (!transform->isAi && inputBytes > kRecordedBytes && utf8_transforms::has(transform->id)) {
+        cli_io::StdoutSink sink;
+        text::Utf8Output out(sink, 1 << 20);
+        if (utf8_transforms::run(*transform, bytes->view(), out) ==
+            utf8_transforms::Outcome::done) {
+            return out.flush() ? cli_exit::ok : fail(u"cannot write to standard output"_s);
+        }
     }
+    QString input = *text::decodeUtf8Strict(bytes->view());
+    bytes.reset();
 
     // AI answers go out as they grow. A beginning that may still turn out to be the
     // decline sentinel is held back, so a declined run writes nothing to stdout.
     StreamedOutput output;
     const std::unique_ptr<TransformResultStream> stream(
-        executor.execute(*transform, std::get<QString>(input), argument));
+        executor.execute(*transform, input, argument));
     QEventLoop loop;
     // An instant transform's report of bad input is no data for the next command.
     QObject::connect(stream.get(), &TransformResultStream::valueReady, &loop,
@@ -182,15 +224,20 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     const QString result = stream->lastValue().value_or(QString());
     // Recorded like a transform hotkey's run; a history that cannot be written costs the
     // user nothing but a warning.
-    QFuture<qint64> recorded =
-        history.insertRecord(std::get<QString>(input), result, transform->id, transform->name);
+    const bool recorded =
+        transform->isAi || (inputBytes <= kRecordedBytes && utf8Size(result) <= kRecordedBytes);
+    QFuture<qint64> record =
+        recorded ? history.insertRecord(input, result, transform->id, transform->name)
+                 : QFuture<qint64>();
     input = QString();
     const int status =
         output.finish(result) ? cli_exit::ok : fail(u"cannot write to standard output"_s);
-    try {
-        cli_io::awaitFuture(recorded).waitForFinished();
-    } catch (const DatabaseError& error) {
-        cli_io::writeStderr(u"Quellor_Text: warning: "_s + error.message() + u'\n');
+    if (recorded) {
+        try {
+            cli_io::awaitFuture(record).waitForFinished();
+        } catch (const DatabaseError& error) {
+            cli_io::writeStderr(u"Quellor_Text: warning: "_s + error.message() + u'\n');
+        }
     }
     return status;
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // Runs the real executable as a user would, without any display.
@@ -23,10 +25,16 @@ private slots:
     void listsAsJson();
     void helpAndChecksFollowTheTable();
     void transformsLargeInputByteExact();
+    void largeInputsStreamFromTheBytes_data();
+    void largeInputsStreamFromTheBytes();
+    void refusesALargeInputThatIsNotUtf8AtItsEnd();
+    void reportsBadLargeInputOnStandardError_data();
+    void reportsBadLargeInputOnStandardError();
     void readsARegularFile_data();
     void readsARegularFile();
     void seesTheUsersTransforms();
     void recordsAndListsHistory();
+    void leavesLargeRunsOutOfTheHistory();
 
 private:
     using Result = ProcessResult;
@@ -241,6 +249,137 @@ void TestCommandLine::transformsLargeInputByteExact()
     QVERIFY(back.out == input);
 }
 
+void TestCommandLine::largeInputsStreamFromTheBytes_data()
+{
+    // Inputs past 1 MiB run on the UTF-8 bytes, from a file or a pipe alike.
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("fromFile");
+
+    QByteArray shuffled;
+    for (int i = 0; i < 120000; ++i) {
+        shuffled += (i % 2 ? "Line " : "line ") +
+                    QByteArray::number((i * 7919) % 120000).rightJustified(6, '0') + '\n';
+    }
+    // The expected order: by number, the case of "line" not counting; the input's last
+    // line is empty and sorts first.
+    QList<QByteArray> lines = shuffled.split('\n');
+    std::stable_sort(lines.begin(), lines.end(), [](const QByteArray& a, const QByteArray& b) {
+        return a.toLower() < b.toLower();
+    });
+    QTest::newRow("sorting lines from a pipe")
+        << u"format.sort_lines"_s << shuffled << lines.join('\n') << false;
+    QTest::newRow("sorting lines from a file")
+        << u"format.sort_lines"_s << shuffled << lines.join('\n') << true;
+
+    QByteArray prose;
+    while (prose.size() < (3 << 19))
+        prose += "Stra\xc3\x9f"
+                 "e caf\xc3\xa9 \xce\xa3\xce\xa3 ok\n";
+    QTest::newRow("upper-casing with special mappings")
+        << u"case.upper"_s << prose
+        << QByteArray(prose).replace("Stra\xc3\x9f"
+                                     "e caf\xc3\xa9 \xce\xa3\xce\xa3 ok",
+                                     "STRASSE CAF\xc3\x89 \xce\xa3\xce\xa3 OK")
+        << true;
+
+    QByteArray records = "[";
+    QByteArray minified = "[";
+    for (int i = 0; i < 60000; ++i) {
+        records += QByteArray(i ? ",\n  " : "") + R"({"a": 1.50, "b": "\u00e9", "c": [1e2, -0]})";
+        minified += QByteArray(i ? "," : "") + "{\"a\":1.5,\"b\":\"\xc3\xa9\",\"c\":[100.0,0]}";
+    }
+    QTest::newRow("minifying JSON")
+        << u"dev.json_minify"_s << records + "]" << minified + "]" << true;
+    // A repeated name is left to the document: the later value at the first position.
+    QByteArray repeated = "[";
+    QByteArray kept = "[";
+    for (int i = 0; i < 60000; ++i) {
+        repeated += QByteArray(i ? "," : "") + R"({"a":1,"b":2,"a":3,"pad":"0123456789"})";
+        kept += QByteArray(i ? "," : "") + R"({"a":3,"b":2,"pad":"0123456789"})";
+    }
+    QTest::newRow("minifying JSON that repeats a name")
+        << u"dev.json_minify"_s << repeated + "]" << kept + "]" << false;
+}
+
+void TestCommandLine::largeInputsStreamFromTheBytes()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, fromFile);
+    QVERIFY(input.size() > (1 << 20));
+    QByteArray out;
+    if (fromFile) {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(input);
+        file.close();
+        QProcess process;
+        process.setStandardInputFile(file.fileName());
+        process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE), {u"transform"_s, id});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        out = process.readAllStandardOutput();
+    } else {
+        const Result result = run({u"transform"_s, id}, input);
+        QCOMPARE(result.exitCode, 0);
+        out = result.out;
+    }
+    QCOMPARE(out.size(), expected.size());
+    QVERIFY(out == expected);
+}
+
+void TestCommandLine::refusesALargeInputThatIsNotUtf8AtItsEnd()
+{
+    // Checked before anything is written: no partial result.
+    const QByteArray input = QByteArray(2 << 20, 'a') + "\xff";
+    const Result result = run({u"transform"_s, u"case.upper"_s}, input);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(result.err.contains("not valid UTF-8"));
+}
+
+void TestCommandLine::reportsBadLargeInputOnStandardError_data()
+{
+    // Large inputs take the UTF-8 forms; bad ones fail as small ones do, nothing written.
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("reason");
+    QByteArray records = "[";
+    for (int i = 0; i < 60000; ++i)
+        records += R"({"a": 1.5, "b": "x"},)";
+    QTest::newRow("JSON with a trailing comma, formatted")
+        << u"dev.json_format"_s << records + "]" << QByteArray("invalid JSON input");
+    QTest::newRow("JSON with a trailing comma, minified")
+        << u"dev.json_minify"_s << records + "]" << QByteArray("invalid JSON input");
+    QTest::newRow("Base64 with a stray character at its end")
+        << u"encoding.base64_decode"_s << QByteArray(2 << 20, 'Q') + "*"
+        << QByteArray("invalid Base64 input");
+    QTest::newRow("a percent sign without two hex digits")
+        << u"encoding.url_decode"_s << QByteArray(2 << 20, 'a') + "%4"
+        << QByteArray("invalid URL-encoded input");
+    QTest::newRow("a JSON string with an unknown escape")
+        << u"encoding.json_unescape"_s << QByteArray(2 << 20, 'a') + "\\x"
+        << QByteArray("invalid JSON string");
+    QTest::newRow("an escape beyond the last code point")
+        << u"encoding.unicode_unescape"_s << QByteArray(2 << 20, 'a') + "\\u{110000}"
+        << QByteArray("invalid Unicode escape");
+}
+
+void TestCommandLine::reportsBadLargeInputOnStandardError()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, reason);
+    QVERIFY(input.size() > (1 << 20));
+    const Result result = run({u"transform"_s, id}, input);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(reason), result.err.constData());
+}
+
 void TestCommandLine::readsARegularFile_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -308,6 +447,25 @@ void TestCommandLine::recordsAndListsHistory()
     const Result full = run({u"history"_s, u"--full"_s});
     QVERIFY(full.out.contains("\tcase.kebab\t11\t11\tHello World\thello-world\n"));
     QCOMPARE(run({u"history"_s, u"--limit"_s, u"zero"_s}).exitCode, 2);
+}
+
+void TestCommandLine::leavesLargeRunsOutOfTheHistory()
+{
+    // A run is recorded when its input and result each fit in 1 MiB.
+    const QByteArray large((1 << 20) + 1, 'x');
+    QCOMPARE(run({u"transform"_s, u"case.upper"_s}, large).exitCode, 0);
+    QCOMPARE(run({u"transform"_s, u"format.reverse"_s}, large).exitCode, 0);
+    const QByteArray fits(1 << 20, 'y');
+    QCOMPARE(run({u"transform"_s, u"case.upper"_s}, fits).exitCode, 0);
+    // Small input, large result: not recorded either.
+    QCOMPARE(run({u"transform"_s, u"encoding.url_encode"_s}, QByteArray(400000, ' ')).exitCode, 0);
+
+    const QList<QByteArray> rows =
+        run({u"history"_s, u"--limit"_s, u"3"_s}).out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows[0].endsWith("\tcase.upper\t1048576\t1048576"), rows[0].constData());
+    QVERIFY(!rows[1].contains("\t1048577\t"));
+    QVERIFY(!rows[2].contains("\t1048577\t"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

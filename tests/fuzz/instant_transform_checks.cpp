@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tests/fuzz/instant_transform_checks.h"
 
+#include "app/core/text/utf8_codec.h"
+#include "app/core/text/utf8_output.h"
 #include "app/services/transform_engine/transform_registry.h"
+#include "app/services/transform_engine/utf8_transforms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,15 +30,54 @@ QString apply(QStringView id, const QString& input)
 constexpr qsizetype kGrowth = 9;
 constexpr qsizetype kSlack = 16 * 1024;
 
+class BufferSink : public text::Utf8Sink {
+public:
+    bool write(QByteArrayView bytes) override
+    {
+        m_bytes.append(bytes);
+        return true;
+    }
+    QByteArray m_bytes;
+};
+
+// The UTF-8 form of a transform (what the command line runs on large inputs) must write
+// exactly the UTF-8 of apply()'s result, however its pieces are cut.
+void checkUtf8Form(const TransformDefinition& t, const QString& input, const QByteArray& utf8,
+                   const QString& result)
+{
+    const QByteArray expected = text::encodeUtf8(result);
+    for (const qsizetype piece : {qsizetype(1 + utf8.size() % 13), qsizetype(1) << 20}) {
+        BufferSink sink;
+        text::Utf8Output out(sink, 7);
+        const utf8_transforms::Outcome outcome = utf8_transforms::run(t, utf8, out, piece);
+        out.flush();
+        if (outcome == utf8_transforms::Outcome::declined) {
+            // Bad input is left to apply() to report, and so is a JSON document that
+            // repeats a member name; nothing may have been written.
+            if (!sink.m_bytes.isEmpty())
+                violation(t.id, "the UTF-8 form wrote before it declined");
+            if (!t.applyInstant(input).failure && !t.id.startsWith(u"dev.json_"))
+                violation(t.id, "the UTF-8 form declined a text it should run");
+            continue;
+        }
+        if (sink.m_bytes != expected)
+            violation(t.id, "the UTF-8 form differs from apply()");
+    }
+}
+
 } // namespace
 
 void checkInstantTransforms(const QString& input)
 {
     static const QList<TransformDefinition> all = TransformRegistry().all();
+    // Texts that UTF-8 can carry (no lone surrogates) also go through the UTF-8 forms.
+    const QByteArray utf8 = input.isValidUtf16() ? input.toUtf8() : QByteArray();
     for (const TransformDefinition& t : all) {
         if (t.isAi)
             continue;
         const QString result = t.apply(input);
+        if (input.isValidUtf16() && utf8_transforms::has(t.id))
+            checkUtf8Form(t, input, utf8, result);
         // CSV to JSON repeats the header names on every record and JSON Format indents by
         // depth, so those two may outgrow their input; both refuse results past a limit.
         const bool mayGrow = t.id == u"dev.csv_to_json" || t.id == u"dev.json_format";

@@ -85,14 +85,12 @@ void appendEscaped(QString& out, QStringView text)
     out.append(QStringView(data + runStart, n - runStart));
 }
 
-void appendInteger(QString& out, qint64 value)
+char* formatInteger(char* out, qint64 value)
 {
-    std::array<char, 24> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    appendAscii(out, buffer.data(), result.ptr);
+    return std::to_chars(out, out + kMaxNumberChars, value).ptr;
 }
 
-void appendDouble(QString& out, double value)
+char* formatDouble(char* out, double value)
 {
     // Shortest round-trip digits, then laid out as ECMAScript's Number::toString does,
     // with ".0" added to integral values so a double always reads as one.
@@ -102,7 +100,7 @@ void appendDouble(QString& out, double value)
     const char* p = buffer.data();
     const char* end = result.ptr;
     if (p != end && *p == '-') {
-        out.append(u'-');
+        *out++ = '-';
         ++p;
     }
     // p..end is "d[.ddd]e±XX"
@@ -114,31 +112,54 @@ void appendDouble(QString& out, double value)
             digits[size_t(k++)] = *e;
         ++e;
     }
-    const int exponent = (e != end) ? std::atoi(e + 1) : 0;
+    int exponent = 0;
+    if (e != end)
+        std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
     const int n = exponent + 1; // value = 0.d1...dk * 10^n
+    const auto put = [&out](const char* from, const char* to) {
+        std::memcpy(out, from, size_t(to - from));
+        out += to - from;
+    };
 
     if (k <= n && n <= 21) {
-        appendAscii(out, digits.data(), digits.data() + k);
-        text::appendRepeated(out, QChar(u'0'), n - k);
-        out.append(u".0");
+        put(digits.data(), digits.data() + k);
+        std::memset(out, '0', size_t(n - k));
+        out += n - k;
+        *out++ = '.';
+        *out++ = '0';
     } else if (0 < n && n <= 21) {
-        appendAscii(out, digits.data(), digits.data() + n);
-        out.append(u'.');
-        appendAscii(out, digits.data() + n, digits.data() + k);
+        put(digits.data(), digits.data() + n);
+        *out++ = '.';
+        put(digits.data() + n, digits.data() + k);
     } else if (-6 < n && n <= 0) {
-        out.append(u"0.");
-        text::appendRepeated(out, QChar(u'0'), -n);
-        appendAscii(out, digits.data(), digits.data() + k);
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', size_t(-n));
+        out += -n;
+        put(digits.data(), digits.data() + k);
     } else {
-        out.append(QChar(char16_t(digits[0])));
+        *out++ = digits[0];
         if (k > 1) {
-            out.append(u'.');
-            appendAscii(out, digits.data() + 1, digits.data() + k);
+            *out++ = '.';
+            put(digits.data() + 1, digits.data() + k);
         }
-        out.append(u'e');
-        out.append(n - 1 >= 0 ? u'+' : u'-');
-        appendInteger(out, std::abs(n - 1));
+        *out++ = 'e';
+        *out++ = n - 1 >= 0 ? '+' : '-';
+        out = formatInteger(out, std::abs(n - 1));
     }
+    return out;
+}
+
+void appendInteger(QString& out, qint64 value)
+{
+    std::array<char, kMaxNumberChars> buffer{};
+    appendAscii(out, buffer.data(), formatInteger(buffer.data(), value));
+}
+
+void appendDouble(QString& out, double value)
+{
+    std::array<char, kMaxNumberChars> buffer{};
+    appendAscii(out, buffer.data(), formatDouble(buffer.data(), value));
 }
 
 JsonWriter::JsonWriter(QString& out, Style style)

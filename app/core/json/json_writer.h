@@ -22,6 +22,12 @@ void appendDouble(QString& out, double value);
 
 void appendInteger(QString& out, qint64 value);
 
+// The same forms as ASCII at `out`, which has room for kMaxNumberChars; each returns the
+// end of what it wrote.
+inline constexpr int kMaxNumberChars = 32;
+char* formatDouble(char* out, double value);
+char* formatInteger(char* out, qint64 value);
+
 // Writes JSON text token by token, either on one line without white space or indented
 // by two spaces per level with one member or element per line.
 class JsonWriter {

@@ -26,14 +26,17 @@ constexpr std::array<std::uint8_t, 128> makeDecodeTable()
 
 constexpr std::array<std::uint8_t, 128> kDecode = makeDecodeTable();
 
-std::uint8_t sextet(char16_t c)
+template <typename Char>
+std::uint8_t sextet(Char c)
 {
-    return c < 128 ? kDecode[c] : kInvalid;
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    return unit < 128 ? kDecode[unit] : kInvalid;
 }
 
 // Writes the Base64 of `bytes` at `o`, padding a final group of one or two bytes;
 // returns the end of what it wrote.
-char16_t* encodeInto(char16_t* o, QByteArrayView bytes)
+template <typename Char>
+Char* encodeInto(Char* o, QByteArrayView bytes)
 {
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const qsizetype n = bytes.size();
@@ -41,49 +44,33 @@ char16_t* encodeInto(char16_t* o, QByteArrayView bytes)
     for (; i + 3 <= n; i += 3) {
         const std::uint32_t v =
             (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
-        *o++ = kAlphabet[v >> 18];
-        *o++ = kAlphabet[(v >> 12) & 63];
-        *o++ = kAlphabet[(v >> 6) & 63];
-        *o++ = kAlphabet[v & 63];
+        *o++ = Char(kAlphabet[v >> 18]);
+        *o++ = Char(kAlphabet[(v >> 12) & 63]);
+        *o++ = Char(kAlphabet[(v >> 6) & 63]);
+        *o++ = Char(kAlphabet[v & 63]);
     }
     if (i < n) {
         const bool two = i + 1 < n;
         const std::uint32_t v =
             (std::uint32_t(in[i]) << 16) | (two ? std::uint32_t(in[i + 1]) << 8 : 0);
-        *o++ = kAlphabet[v >> 18];
-        *o++ = kAlphabet[(v >> 12) & 63];
-        *o++ = two ? kAlphabet[(v >> 6) & 63] : u'=';
-        *o++ = u'=';
+        *o++ = Char(kAlphabet[v >> 18]);
+        *o++ = Char(kAlphabet[(v >> 12) & 63]);
+        *o++ = two ? Char(kAlphabet[(v >> 6) & 63]) : Char('=');
+        *o++ = Char('=');
     }
     return o;
 }
 
-} // namespace
-
-QString encode(QByteArrayView bytes)
+template <typename Char>
+std::optional<QByteArray> decodeUnits(const Char* p, qsizetype n)
 {
-    QString out = QString((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
-    encodeInto(reinterpret_cast<char16_t*>(out.data()), bytes);
-    return out;
-}
-
-QString encodeUtf8Of(QStringView text)
-{
-    // Two passes over memory beat one fused loop: Qt's UTF-8 encoder is vectorized.
-    return encode(text::encodeUtf8(text));
-}
-
-std::optional<QByteArray> decode(QStringView text)
-{
-    const qsizetype n = text.size();
     if (n % 4 != 0)
         return std::nullopt;
     if (n == 0)
         return QByteArray();
-    const char16_t* p = text.utf16();
     qsizetype padding = 0;
-    if (p[n - 1] == u'=')
-        padding = p[n - 2] == u'=' ? 2 : 1;
+    if (p[n - 1] == Char('='))
+        padding = p[n - 2] == Char('=') ? 2 : 1;
     QByteArray out(n / 4 * 3 - padding, Qt::Uninitialized);
     auto* o = reinterpret_cast<std::uint8_t*>(out.data());
     const qsizetype full = padding ? n - 4 : n;
@@ -99,7 +86,7 @@ std::optional<QByteArray> decode(QStringView text)
         *o++ = std::uint8_t(v);
     }
     if (padding) {
-        const char16_t* q = p + n - 4;
+        const Char* q = p + n - 4;
         const std::uint8_t a = sextet(q[0]), b = sextet(q[1]);
         const std::uint8_t c = padding == 1 ? sextet(q[2]) : 0;
         if ((a | b | c) & 0x80)
@@ -111,6 +98,36 @@ std::optional<QByteArray> decode(QStringView text)
             *o++ = std::uint8_t(v >> 8);
     }
     return out;
+}
+
+} // namespace
+
+QString encode(QByteArrayView bytes)
+{
+    QString out = QString((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    encodeInto(reinterpret_cast<char16_t*>(out.data()), bytes);
+    return out;
+}
+
+char* encodeToAscii(char* out, QByteArrayView bytes)
+{
+    return encodeInto(out, bytes);
+}
+
+QString encodeUtf8Of(QStringView text)
+{
+    // Two passes over memory beat one fused loop: Qt's UTF-8 encoder is vectorized.
+    return encode(text::encodeUtf8(text));
+}
+
+std::optional<QByteArray> decode(QStringView text)
+{
+    return decodeUnits(text.utf16(), text.size());
+}
+
+std::optional<QByteArray> decode(QByteArrayView ascii)
+{
+    return decodeUnits(ascii.data(), ascii.size());
 }
 
 } // namespace base64

@@ -17,9 +17,7 @@ namespace {
 
 const InstantResult kInvalidJson = InstantResult::failed(u"invalid JSON input"_s);
 
-// Results past this many code units (1 GiB of text) are refused rather than built: an
-// indented rendering of a deeply nested document grows with the square of its depth.
-constexpr qsizetype kMaxResultSize = qsizetype(512) * 1024 * 1024;
+constexpr qsizetype kMaxResultSize = kMaxJsonResultSize;
 
 const InstantResult& resultTooLarge()
 {
