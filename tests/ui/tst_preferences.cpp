@@ -29,8 +29,12 @@
 #include "app/ui/preferences/preferences_sidebar.h"
 #include "app/ui/preferences/reference_file_views.h"
 #include "app/ui/preferences/transforms_settings_view.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/settings/confirm_dialog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/memory_key_store.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -131,6 +135,8 @@ private:
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<DesktopState> m_desktop;
+    std::unique_ptr<PricingCatalog> m_pricing;
+    std::unique_ptr<PricingCatalogSource> m_pricingSource;
     StateContainer* m_state = nullptr;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<QWidget> m_window;
@@ -143,6 +149,14 @@ void TestPreferences::init()
 {
     m_desktop = std::make_unique<DesktopState>(this);
     m_state = &m_desktop->state;
+    // The AI Models page: the bundled prices, no feed to reach, keys in memory.
+    m_pricing = std::make_unique<PricingCatalog>();
+    m_pricingSource = std::make_unique<PricingCatalogSource>(
+        *m_pricing, m_desktop->dir.filePath(u"pricing.json"_s), u"http://127.0.0.1:9/api.json"_s);
+    m_pricingSource->loadBundled();
+    m_state->overridePricingCatalog(m_pricing.get());
+    m_state->overridePricingCatalogSource(m_pricingSource.get());
+    m_state->overrideApiKeyStore(std::make_unique<MemoryKeyStore>());
     m_hotkeys = std::make_unique<HotkeyService>(
         m_desktop->hotkeys, [] {}, [](const QString&) {});
     m_window = std::make_unique<QWidget>();
@@ -176,6 +190,8 @@ void TestPreferences::cleanup()
     m_window.reset();
     m_hotkeys.reset();
     m_desktop.reset();
+    m_pricingSource.reset();
+    m_pricing.reset();
 }
 
 PreferencesDialog* TestPreferences::open(PreferencesCategory category)
@@ -212,15 +228,15 @@ void TestPreferences::opensOnTheAskedPageOverTheFullWindow()
     QVERIFY(dialog->sidebar()->item(3)->isChecked());
     QCOMPARE(dialog->sidebar()->item(3)->accessibleName(), u"Hotkeys"_s);
     QCOMPARE(dialog->closeButton()->toolTip(), u"Close"_s);
-    // Every page is in the sidebar, in order, with an icon; the next two are placeholders.
+    // Every page is in the sidebar, in order, with an icon.
     const QStringList labels{u"General"_s, u"AI Models"_s, u"Transforms"_s, u"Hotkeys"_s,
                              u"Usage"_s};
     for (int i = 0; i < labels.size(); ++i) {
         QCOMPARE(dialog->sidebar()->item(i)->text(), labels.at(i));
         QVERIFY(!dialog->sidebar()->item(i)->icon().isNull());
     }
-    QVERIFY(page(PreferencesCategory::ai)->objectName() == u"placeholderPage");
-    QVERIFY(page(PreferencesCategory::usage)->objectName() == u"placeholderPage");
+    QCOMPARE(page(PreferencesCategory::ai)->objectName(), u"aiSettings"_s);
+    QCOMPARE(page(PreferencesCategory::usage)->objectName(), u"usageSettings"_s);
 
     // A smaller window keeps the panel inside it.
     m_window->resize(700, 500);

@@ -6,8 +6,8 @@
 #include "app/ui/models/hotkey_recorder.h"
 #include "app/ui/models/hotkey_rules.h"
 #include "app/ui/preferences/hotkey_recorder_field.h"
-#include "app/ui/preferences/settings_trace.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_trace.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
