@@ -33,6 +33,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -158,6 +161,13 @@ QFuture<void> AppController::initHotkey()
     m_hotkeys = std::make_unique<HotkeyService>(
         *facility, [this] { onHotkey(); },
         [this](const QString& transformId) { onTransformHotkey(transformId); });
+    m_hotkeys->setTransformNames([this](const QString& transformId) {
+        for (const TransformDefinition& transform : m_state.allTransformsProvider().value()) {
+            if (transform.id == transformId)
+                return transform.name;
+        }
+        return QString();
+    });
     AppSettingsNotifier& settings = m_state.appSettingsProvider();
     m_lastHotkeySetting = settings.value().hotkey;
     TransformHotkeysNotifier& assignments = m_state.transformHotkeysProvider();
@@ -269,6 +279,7 @@ QFuture<bool> AppController::ensureAccessibility()
 
 QFuture<QString> AppController::captureFromSourceApp()
 {
+    m_runAfterCapture.reset();
     return m_state.windowServiceProvider()
         .rememberSourceApp()
         .onFailed(this,
@@ -277,7 +288,15 @@ QFuture<QString> AppController::captureFromSourceApp()
                       qWarning().noquote() << "[Quellor Text] Could not remember the active "
                                               "window.";
                   })
-        .then(this, [this] { return m_state.clipboardManagerProvider().captureSelectedText(); })
+        .then(this,
+              [this] {
+                  ClipboardManager& clipboard = m_state.clipboardManagerProvider();
+                  m_captureOnFocus = clipboard.captureMode() ==
+                                     ClipboardManager::CaptureMode::primarySelectionWhenFocused;
+                  if (m_captureOnFocus)
+                      return ready(QString());
+                  return clipboard.captureSelectedText();
+              })
         .unwrap()
         .then(this, [this](const QString& text) {
             m_state.capturedTextProvider().replace(text);
@@ -326,6 +345,27 @@ QFuture<void> AppController::onTransformHotkey(const QString& transformId)
         m_state.transformHotkeysProvider().assignmentFor(transformId);
     if (!assignment)
         return QtFuture::makeReadyFuture();
+    return runTransformHotkey(transformId, assignment->skipPreview);
+}
+
+QFuture<void> AppController::onTriggerCommand(const QString& transformId)
+{
+    const std::optional<TransformHotkey> assignment =
+        m_state.transformHotkeysProvider().assignmentFor(transformId);
+    const bool known = std::any_of(m_state.allTransformsProvider().value().cbegin(),
+                                   m_state.allTransformsProvider().value().cend(),
+                                   [&transformId](const TransformDefinition& transform) {
+                                       return transform.id == transformId;
+                                   });
+    if (!known) {
+        qWarning().noquote() << u"[Quellor Text] trigger: no transform has the id "_s + transformId;
+        return QtFuture::makeReadyFuture();
+    }
+    return runTransformHotkey(transformId, assignment && assignment->skipPreview);
+}
+
+QFuture<void> AppController::runTransformHotkey(const QString& transformId, bool skipPreview)
+{
     std::optional<TransformDefinition> transform;
     for (const TransformDefinition& candidate : m_state.allTransformsProvider().value()) {
         if (candidate.id == transformId) {
@@ -335,7 +375,6 @@ QFuture<void> AppController::onTransformHotkey(const QString& transformId)
     }
     if (!transform)
         return QtFuture::makeReadyFuture();
-    const bool skipPreview = assignment->skipPreview;
     if (m_state.appModeProvider().value() == AppMode::palette &&
         m_state.windowServiceProvider().isVisible()) {
         m_state.paletteRunRequestProvider().request(transformId, skipPreview);
@@ -343,7 +382,10 @@ QFuture<void> AppController::onTransformHotkey(const QString& transformId)
     }
     auto openWithRun = [this, transformId, skipPreview] {
         openPaletteOnCapture();
-        m_state.paletteRunRequestProvider().request(transformId, skipPreview);
+        if (m_captureOnFocus)
+            m_runAfterCapture = std::pair{transformId, skipPreview};
+        else
+            m_state.paletteRunRequestProvider().request(transformId, skipPreview);
     };
     return ensureAccessibility()
         .then(this,
@@ -410,6 +452,9 @@ QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& t
                                               ? clipboard.pasteBack(result)
                                               : clipboard.writeText(result);
                 delivered.then(this, [this, promise] {
+                    // For scripts that wait on it, as the palette's steps (no text logged).
+                    if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
+                        qInfo("[Quellor Text] headless: pasted");
                     m_state.capturedTextProvider().clear();
                     promise->addResult(true);
                     promise->finish();
@@ -422,6 +467,21 @@ void AppController::onWindowFocusGained()
 {
     m_state.accessibilityStatusProvider().refresh();
     m_state.startupEnabledProvider().refresh();
+    if (m_captureOnFocus && m_state.appModeProvider().value() == AppMode::palette)
+        captureNowFocused();
+}
+
+void AppController::captureNowFocused()
+{
+    m_captureOnFocus = false;
+    m_state.clipboardManagerProvider().captureSelectedText().then(
+        this, [this](const QString& text) {
+            if (m_disposed)
+                return;
+            m_state.capturedTextProvider().replace(text);
+            if (const auto run = std::exchange(m_runAfterCapture, std::nullopt))
+                m_state.paletteRunRequestProvider().request(run->first, run->second);
+        });
 }
 
 void AppController::onWindowCloseRequested()

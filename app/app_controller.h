@@ -44,6 +44,9 @@ public:
     // What the desktop reports.
     QFuture<void> onHotkey();
     QFuture<void> onTransformHotkey(const QString& transformId);
+    // `trigger --transform ID`: the transform's hotkey, also for a transform that has no
+    // hotkey assigned (it then opens the palette with the transform started).
+    QFuture<void> onTriggerCommand(const QString& transformId);
     void onWindowFocusGained();
     void onWindowCloseRequested();
     void onWindowResized();
@@ -75,6 +78,8 @@ private:
     QFuture<bool> ensureAccessibility();
     QFuture<QString> captureFromSourceApp();
     void openPaletteOnCapture();
+    void captureNowFocused();
+    QFuture<void> runTransformHotkey(const QString& transformId, bool skipPreview);
     QFuture<bool> applyTransformHeadless(const TransformDefinition& transform, const QString& text);
     qint64 now() const;
 
@@ -85,5 +90,10 @@ private:
     std::unique_ptr<TrayService> m_tray;
     std::optional<qint64> m_paletteShownAt;
     std::optional<std::optional<KeyChord>> m_lastHotkeySetting;
+    // Where the desktop hands the highlighted text only to the focused program, the
+    // palette opens first and the capture follows once it has the focus; a transform's
+    // run request waits for it.
+    bool m_captureOnFocus = false;
+    std::optional<std::pair<QString, bool>> m_runAfterCapture;
     bool m_disposed = false;
 };

@@ -76,6 +76,8 @@ void DesktopApp::start()
     m_facilities.channels = m_host.channels;
     m_facilities.keystrokes = m_host.keystrokes;
     m_facilities.clipboardSequence = m_host.clipboardSequence;
+    m_facilities.clipboard = m_host.clipboard;
+    m_facilities.primarySelection = m_host.primarySelection;
     m_facilities.hotkeys = m_host.hotkeys;
     m_facilities.window = m_windowControl.get();
     m_facilities.screens = m_windowControl.get();
@@ -133,6 +135,16 @@ void DesktopApp::start()
             &AppController::onWindowResized);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
+}
+
+void DesktopApp::trigger(const QString& transformId)
+{
+    if (!m_controller)
+        return;
+    if (transformId.isEmpty())
+        m_controller->onHotkey();
+    else
+        m_controller->onTriggerCommand(transformId);
 }
 
 void DesktopApp::openSettings(const QString& page)

@@ -34,6 +34,8 @@ struct DesktopHost {
     GlobalHotkeyFacility* hotkeys = nullptr;
     // Empty: a plain WidgetWindowControl.
     WindowControlFactory createWindowControl;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing
@@ -49,6 +51,8 @@ public:
     void start();
     // Another start of the program asked for the window.
     void showWindow();
+    // `Quellor_Text trigger [--transform ID]`: as the palette's or the transform's hotkey.
+    void trigger(const QString& transformId);
     // Opens Settings on the page with this value name (General for one it does not know),
     // once the event loop runs.
     void openSettings(const QString& page);

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Settings shared by every target that holds our own code.
 
+include("${CMAKE_CURRENT_LIST_DIR}/QuellorLayers.cmake")
+
 set(QUELLOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 
@@ -31,6 +33,7 @@ function(quellor_add_layer target)
     add_library(${target} OBJECT ${ARG_SOURCES})
     quellor_configure_target(${target})
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    quellor_declare_layer(${target})
 endfunction()
 
 # A test executable registered with CTest. LABELS "logic" marks tests that need no

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/providers/simple_holders.h"
 #include "halvark_theme/app_colors.h"
 #include "halvark_theme/brightness.h"
 #include "halvark_theme/color_scheme.h"
+#include "halvark_theme/theme_settings.h"
 #include "halvark_theme/type_scale.h"
 
 #include <QFont>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/providers/simple_holders.h"
 #include "halvark_theme/brightness.h"
 #include "halvark_theme/scheme_palettes.h"
+#include "halvark_theme/theme_settings.h"
 
 #include <QColor>
 #include <QList>

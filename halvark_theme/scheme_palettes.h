@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "app/providers/simple_holders.h"
 #include "halvark_theme/hct.h"
+#include "halvark_theme/theme_settings.h"
 #include "halvark_theme/tonal_palette.h"
 
 #include <span>

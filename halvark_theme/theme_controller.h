@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/core/settings/app_settings.h"
-#include "app/providers/simple_holders.h"
 #include "halvark_theme/app_theme.h"
+#include "halvark_theme/theme_settings.h"
 
 #include <QPalette>
 #include <QString>

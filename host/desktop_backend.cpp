@@ -3,6 +3,7 @@
 
 #include "app/core/settings/preference_keys.h"
 #include "app/core/settings/preferences_store.h"
+#include "host/wayland/wayland_backend.h"
 #include "host/x11/x11_backend.h"
 
 using namespace Qt::StringLiterals;
@@ -12,5 +13,15 @@ std::unique_ptr<DesktopBackend> createDesktopBackend(const QString& platformName
 {
     if (platformName == u"xcb")
         return std::make_unique<X11Backend>(preferences.value(prefs::terminalWindowClasses));
+    if (platformName == u"wayland") {
+        PortalRemoteDesktop::TokenStore tokens;
+        tokens.load = [&preferences] {
+            return preferences.value(prefs::remoteDesktopRestoreToken).value_or(QString());
+        };
+        tokens.save = [&preferences](const QString& token) {
+            preferences.set(prefs::remoteDesktopRestoreToken, std::optional<QString>(token));
+        };
+        return std::make_unique<WaylandBackend>(std::move(tokens));
+    }
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -39,18 +40,17 @@ void complain(const char* text)
 int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 {
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!hasX11) {
-        complain(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                     ? "Quellor Text needs a desktop session: no X11 display is set (DISPLAY).\n"
-                       "The command-line commands work without one; see Quellor_Text --help.\n"
-                     : "Quellor Text needs X11 (or XWayland): DISPLAY is not set in this "
-                       "Wayland session.\nThe command-line commands work without one; see "
-                       "Quellor_Text --help.\n");
+    const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!hasX11 && !hasWayland) {
+        complain("Quellor Text needs a desktop session: neither a Wayland (WAYLAND_DISPLAY) nor "
+                 "an X11 display (DISPLAY) is set.\nThe command-line commands work without one; "
+                 "see Quellor_Text --help.\n");
         return 1;
     }
-    // Hotkeys, synthetic keys and the clipboard counter all speak X11.
+    // The session's own protocol: Wayland where it runs (X11 grabs would fire only over X11
+    // windows there), X11 otherwise. QT_QPA_PLATFORM=xcb still picks X11 under XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", hasWayland ? "wayland;xcb" : "xcb");
 
     QApplication application(argc, argv);
     setIdentity();
@@ -62,9 +62,10 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
         return 1;
     }
 
-    const bool atLogin = request.launchedAtLogin;
+    // A trigger that found no running copy starts one quietly (tray only) for the palette.
+    const bool atLogin = request.launchedAtLogin || request.trigger;
     SingleInstance instance;
-    if (instance.handOver({!atLogin, request.settingsPage})) {
+    if (instance.handOver({!atLogin, request.settingsPage, request.trigger, request.transformId})) {
         qInfo().noquote() << (request.settingsPage
                                   ? "[Quellor Text] Already running; its Settings were opened."
                                   : "[Quellor Text] Already running; its window was brought up.");
@@ -78,8 +79,9 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
     std::unique_ptr<DesktopBackend> backend =
         createDesktopBackend(QGuiApplication::platformName(), preferences);
     if (!backend) {
-        complain(qPrintable(u"Quellor Text does not support the \"%1\" display platform; it "
-                            "runs on X11 (xcb).\n"_s.arg(QGuiApplication::platformName())));
+        complain(qPrintable(
+            u"Quellor Text does not support the \"%1\" display platform; it "
+            "runs on Wayland (wayland) and X11 (xcb).\n"_s.arg(QGuiApplication::platformName())));
         return 1;
     }
 
@@ -113,12 +115,37 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
     QObject::connect(&instance, &SingleInstance::settingsRequested, &app,
                      &DesktopApp::openSettings);
+    QObject::connect(&instance, &SingleInstance::triggerRequested, &app, &DesktopApp::trigger);
     QObject::connect(&app, &DesktopApp::quitRequested, &application,
                      [](int status) { QCoreApplication::exit(status); });
     app.start();
     if (request.settingsPage)
         app.openSettings(*request.settingsPage);
+    if (request.trigger)
+        QTimer::singleShot(0, &app, [&app] { app.trigger(QString()); });
     return QApplication::exec();
+}
+
+// `Quellor_Text trigger [--transform ID]` hands the request to the running copy. With none
+// running, the palette's trigger starts one (the user asked to see it), while a transform's
+// does not: applying it to whatever is selected once a fresh copy is up, a second or so
+// later, could paste into a window the user has moved on to.
+int runTrigger(int argc, char* argv[], const DesktopRequest& request)
+{
+    // Outside a desktop session nothing runs to be asked; the desktop path says so.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return runDesktop(argc, argv, request);
+    {
+        QCoreApplication application(argc, argv);
+        setIdentity();
+        SingleInstance instance;
+        if (instance.handOver({false, std::nullopt, true, request.transformId}))
+            return 0;
+    }
+    if (!request.transformId)
+        return runDesktop(argc, argv, request);
+    complain("Quellor Text is not running: start it (Quellor_Text), then press the key again.\n");
+    return 1;
 }
 
 } // namespace
@@ -131,7 +158,8 @@ int main(int argc, char* argv[])
         for (int i = 0; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
         if (const std::optional<DesktopRequest> request = desktopRequest(arguments))
-            return runDesktop(argc, argv, *request);
+            return request->trigger ? runTrigger(argc, argv, *request)
+                                    : runDesktop(argc, argv, *request);
     }
     // The command line needs no display, so only a core application is created.
     QCoreApplication application(argc, argv);

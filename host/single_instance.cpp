@@ -15,10 +15,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
-constexpr qint64 kMaxRequest = 64;
+constexpr qint64 kMaxRequest = 256;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kHelloRequest = "hello\n";
 const QByteArray kSettingsRequest = "settings ";
+const QByteArray kTriggerRequest = "trigger\n";
+const QByteArray kTriggerTransformRequest = "trigger-transform ";
 
 // The socket lives in a folder only the user can enter; checking the peer's user as well
 // keeps a socket that ended up elsewhere (no runtime directory) from taking requests from
@@ -60,6 +62,11 @@ bool SingleInstance::handOver(const Request& request)
     QByteArray line = request.show ? kShowRequest : kHelloRequest;
     if (request.settingsPage)
         line = kSettingsRequest + request.settingsPage->toUtf8().left(kMaxRequest - 16) + '\n';
+    if (request.trigger) {
+        line = request.transformId ? kTriggerTransformRequest +
+                                         request.transformId->toUtf8().left(kMaxRequest - 20) + '\n'
+                                   : kTriggerRequest;
+    }
     socket.write(line);
     socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
@@ -95,6 +102,11 @@ bool SingleInstance::listen()
                 else if (request.startsWith(kSettingsRequest) && request.endsWith('\n'))
                     emit settingsRequested(
                         QString::fromUtf8(request.sliced(kSettingsRequest.size()).chopped(1)));
+                else if (request == kTriggerRequest)
+                    emit triggerRequested(QString());
+                else if (request.startsWith(kTriggerTransformRequest) && request.endsWith('\n'))
+                    emit triggerRequested(QString::fromUtf8(
+                        request.sliced(kTriggerTransformRequest.size()).chopped(1)));
             });
         }
     });

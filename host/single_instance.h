@@ -9,15 +9,18 @@
 class QLocalServer;
 
 // One running copy per user: a later start asks the running one to show its window (or
-// to open Settings on a page) and ends, so the hotkeys are never grabbed twice.
+// to open Settings on a page, or to act as the hotkey) and ends, so the hotkeys are never grabbed
+// twice.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
     // What a later start asks of the running copy.
     struct Request {
-        bool show = true;                    // bring up the window (not for a login start)
-        std::optional<QString> settingsPage; // open Settings on this page
+        bool show = true;                     // bring up the window (not for a login start)
+        std::optional<QString> settingsPage;  // open Settings on this page
+        bool trigger = false;                 // act as the hotkey: the palette, or...
+        std::optional<QString> transformId{}; // ...this transform's hotkey
     };
 
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
@@ -35,6 +38,9 @@ signals:
     void showRequested();
     // The page as sent; the receiver checks it.
     void settingsRequested(const QString& page);
+    // `trigger`: an empty id for the palette, else the transform's id as sent (the receiver
+    // checks it).
+    void triggerRequested(const QString& transformId);
 
 private:
     QString m_socketPath;

@@ -10,11 +10,13 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # Packages the program needs to build and run.
 BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev qt6-svg-dev libqt6svg6
     libqt6sql6-sqlite libsqlite3-dev qtkeychain-qt6-dev libsecret-1-0 libx11-dev libx11-xcb-dev
-    libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev fonts-inter)
+    libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev fonts-inter
+    qt6-wayland libwayland-dev libwayland-bin libxkbcommon-dev)
 # Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.
-# The desktop tests run a real X server, window manager, tray and editor.
+# The desktop tests run a real X server, window manager, tray and editor, and a headless
+# Wayland compositor with a Wayland-native editor.
 TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
-    x11-utils xdotool xclip featherpad trayer)
+    x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2

@@ -2,11 +2,13 @@
 #include "app/cli/ai_commands.h"
 
 #include "app/cli/cli_io.h"
+#include "app/core/exception_text.h"
 #include "app/core/text/text_lines.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/state_container.h"
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/remote_endpoints.h"
 #include "halvark_core/api_keys/api_key_store.h"
 #include "halvark_core/usage/usage_recorder.h"
 
@@ -21,19 +23,15 @@ const QList<AiProvider> kProviders{AiProvider::openai,   AiProvider::anthropic, 
                                    AiProvider::grok,     AiProvider::openrouter, AiProvider::ollama,
                                    AiProvider::lmstudio, AiProvider::llamacpp,   AiProvider::other};
 
-// The text of whatever a future failed with.
-QString exceptionText()
+// The text of whatever a future failed with; a listing's failure without its kind.
+QString failureText()
 {
     try {
         throw;
-    } catch (const KeyStoreError& error) {
-        return error.message();
     } catch (const ModelDiscoveryException& error) {
         return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
     } catch (...) {
-        return u"unknown error"_s;
+        return exceptionText(std::current_exception());
     }
 }
 
@@ -61,7 +59,10 @@ void applyRunOverrides(ModelConfigNotifier& config, const RunOverrides& override
         for (ModelTier tier : model_tier::all())
             value = value.withModel(tier, *overrides.model);
     }
-    if (overrides.baseUrl)
+    // A provider whose server is fixed takes the address the way its environment variable
+    // would give it; the others keep theirs in the configuration.
+    if (overrides.baseUrl &&
+        !remote_endpoints::replaceForThisProcess(value.activeProvider, *overrides.baseUrl))
         value = value.withBaseUrl(*overrides.baseUrl);
     config.replaceForSession(value);
 }
@@ -91,7 +92,7 @@ int keyCommand(ApiKeyStore& keys, const QString& action, AiProvider provider)
         cli_io::awaitFuture(keys.setKey(provider, key)).waitForFinished();
         return cli_exit::ok;
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
 }
 
@@ -109,6 +110,8 @@ int modelsCommand(StateContainer& state, AiProvider provider, const std::optiona
             key = cli_io::awaitFuture(read).result();
         }
         // The server the settings keep for this provider, unless one is given.
+        if (baseUrl)
+            remote_endpoints::replaceForThisProcess(provider, *baseUrl);
         const std::optional<QString> server =
             baseUrl ? baseUrl
                     : state.modelConfigProvider().value().withProvider(provider).effectiveBaseUrl();
@@ -130,7 +133,7 @@ int modelsCommand(StateContainer& state, AiProvider provider, const std::optiona
         }
         return cli_io::writeOrFail(out);
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
 }
 
@@ -140,7 +143,7 @@ int usageCommand(UsageRecorder& recorder, UsagePeriod period)
     try {
         events = cli_io::awaitFuture(recorder.query(usage_period::cutoff(period))).result();
     } catch (...) {
-        return fail(exceptionText());
+        return fail(failureText());
     }
     if (events.isEmpty())
         return cli_io::writeOrFail(u"No API usage recorded yet.\n"_s);
@@ -154,7 +157,7 @@ int usageCommand(UsageRecorder& recorder, UsagePeriod period)
         for (const UsageBucket& bucket : buckets)
             out += u"  "_s + bucket.key + u'\t' + formatBucket(bucket) + u'\n';
     };
-    section(u"By Model"_s, summary.byModel);
     section(u"By Task"_s, summary.byTask);
+    section(u"By Model"_s, summary.byModel);
     return cli_io::writeOrFail(out);
 }

@@ -25,6 +25,8 @@ struct RunOverrides {
 // The provider a command-line name stands for, or a usage error naming the valid ones.
 std::optional<AiProvider> providerNamed(const QString& name, QString& error);
 
+// Also points a provider whose server is fixed (OpenAI, Anthropic, Gemini, xAI) at the
+// given address for this run.
 void applyRunOverrides(ModelConfigNotifier& config, const RunOverrides& overrides);
 
 // "key set PROVIDER" reads the key from standard input; "key clear PROVIDER" removes it.
@@ -34,5 +36,5 @@ int keyCommand(ApiKeyStore& keys, const QString& action, AiProvider provider);
 int modelsCommand(StateContainer& state, AiProvider provider, const std::optional<QString>& baseUrl,
                   bool image);
 
-// The usage summary of the period: totals, then by model and by task.
+// The usage summary of the period: totals, then by task and by model.
 int usageCommand(UsageRecorder& recorder, UsagePeriod period);

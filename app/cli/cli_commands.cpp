@@ -92,7 +92,9 @@ int runUsage(CliSession& session)
     return usageCommand(session.state().usageRecorderProvider(), period);
 }
 
-const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s, u"the provider's server"_s};
+const CliOption kBaseUrl{u"--base-url"_s, u"URL"_s,
+                         u"the provider's server for this run only (for OpenAI, Anthropic, "
+                         u"Gemini and xAI too: a proxy or a compatible server)"_s};
 
 QStringList settingsPages()
 {
@@ -155,8 +157,15 @@ const QList<CliCommand>& cliCommands()
         // The desktop program's: no run of its own (see desktopRequest).
         {.name = u"settings"_s,
          .operands = {{.name = u"PAGE"_s, .choices = settingsPages(), .optional = true}},
-         .help = u"open Settings on that page (general when none is given) in the running "
-                 u"Quellor Text, starting it when none runs (X11 needed)"_s},
+         .help = u"open Settings on PAGE (general when none is given) in the running Quellor "
+                 u"Text, starting it when none runs"_s},
+        {.name = u"trigger"_s,
+         .options = {{u"--transform"_s, u"ID"_s,
+                      u"apply transform ID instead of opening the palette"_s}},
+         .help = u"what the hotkey does, for a key the desktop binds (Wayland): capture the "
+                 u"selection and open the palette in the running Quellor Text, starting it "
+                 u"when none runs; with --transform, apply that transform (it must be "
+                 u"running)"_s},
     };
     return commands;
 }

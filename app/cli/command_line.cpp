@@ -72,7 +72,7 @@ QString helpText()
 {
     QString out = u"Usage: Quellor_Text [COMMAND] [OPTION]...\n"
                   u"Select text anywhere, transform it, paste it back.\n"
-                  u"Without a command it starts the desktop app in the tray (X11 needed).\n"
+                  u"Without a command it starts the desktop app in the tray (Wayland or X11).\n"
                   u"\nCommands:\n"_s;
     for (const CliCommand& command : cliCommands()) {
         QString lead = command.synopsis();
@@ -202,6 +202,19 @@ std::optional<DesktopRequest> desktopRequest(const QStringList& arguments)
     }
     if (words.isEmpty())
         return request;
+    if (words.first() == u"trigger" && !request.launchedAtLogin) {
+        // Exactly "trigger" or "trigger --transform ID"; mistakes are the command line's.
+        if (words.size() == 3 && words.at(1) == u"--transform" && !words.at(2).isEmpty() &&
+            !words.at(2).startsWith(u'-'))
+            request.transformId = words.at(2);
+        else if (words.size() == 2 && words.at(1).startsWith(u"--transform="_s) &&
+                 words.at(1).size() > 12)
+            request.transformId = words.at(1).mid(12);
+        else if (words.size() != 1)
+            return std::nullopt;
+        request.trigger = true;
+        return request;
+    }
     // Options (--help among them) and mistakes are the command line's to answer.
     if (words.first() != u"settings" || request.launchedAtLogin)
         return std::nullopt;

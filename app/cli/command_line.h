@@ -20,9 +20,12 @@ struct DesktopRequest {
     bool launchedAtLogin = false;
     // "settings [PAGE]": open Settings on this page (a PreferencesCategory value name).
     std::optional<QString> settingsPage;
+    // "trigger [--transform ID]": what the palette's hotkey does (no id) or a transform's.
+    bool trigger = false;
+    std::optional<QString> transformId;
 };
 
 // The desktop program's part of the command line: no command at all (only the login flag,
-// if anything), or a well-formed "settings [PAGE]". Anything else is the command line's,
-// usage errors of "settings" included.
+// if anything), a well-formed "settings [PAGE]" or "trigger [--transform ID]". Anything
+// else is the command line's, usage errors of those two included.
 std::optional<DesktopRequest> desktopRequest(const QStringList& arguments);

@@ -158,9 +158,10 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     const std::unique_ptr<TransformResultStream> stream(
         executor.execute(*transform, std::get<QString>(input), argument));
     QEventLoop loop;
+    // An instant transform's report of bad input is no data for the next command.
     QObject::connect(stream.get(), &TransformResultStream::valueReady, &loop,
                      [&](const QString& value) {
-                         if (!output.update(value))
+                         if (!stream->resultFailure() && !output.update(value))
                              loop.quit();
                      });
     QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
@@ -176,6 +177,8 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
             cli_io::writeStderr(u"\n"_s);
         return fail(error->text());
     }
+    if (const auto& failure = stream->resultFailure())
+        return fail(*failure);
     const QString result = stream->lastValue().value_or(QString());
     // Recorded like a transform hotkey's run; a history that cannot be written costs the
     // user nothing but a warning.

@@ -18,7 +18,8 @@ class HistoryDao;
 class TransformExecutor;
 
 // Reads standard input as UTF-8, runs the transform and writes its result byte-exact, an
-// AI answer as it arrives; a successful run is recorded in the history.
+// AI answer as it arrives; a successful run is recorded in the history. A failed run
+// (an instant transform's bad input included) exits 1 with the reason on stderr.
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
                      const std::optional<QString>& argument, const TransformExecutor& executor,
                      HistoryDao& history);

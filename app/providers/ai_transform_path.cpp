@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/providers/ai_transform_path.h"
 
+#include "app/core/exception_text.h"
 #include "app/core/text/text_lines.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/model_config_notifier.h"
@@ -53,6 +54,13 @@ public:
             m_stream->finish();
     }
 
+    // The text so far stays the stream's last value, shown beside the error.
+    void fail(const QString& message)
+    {
+        deliver();
+        m_stream->fail(TransformError::failure(message));
+    }
+
 private:
     void deliver()
     {
@@ -71,21 +79,6 @@ private:
 bool isBlank(const std::optional<QString>& text)
 {
     return !text || text::trimmed(*text).isEmpty();
-}
-
-QString exceptionText()
-{
-    try {
-        throw;
-    } catch (const KeyStoreError& error) {
-        return error.message();
-    } catch (const ReferenceFileException& error) {
-        return error.text();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"Unknown error"_s;
-    }
 }
 
 } // namespace
@@ -150,11 +143,8 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                                                     &GrowingAnswer::append);
                                    QObject::connect(agent, &AiAgent::finished, answer,
                                                     &GrowingAnswer::finish);
-                                   QObject::connect(agent, &AiAgent::failed, stream,
-                                                    [stream](const QString& message) {
-                                                        stream->fail(
-                                                            TransformError::failure(message));
-                                                    });
+                                   QObject::connect(agent, &AiAgent::failed, answer,
+                                                    &GrowingAnswer::fail);
                                    // Nobody listens any more: the agent reads on and records usage.
                                    QObject::connect(stream, &TransformResultStream::cancelled,
                                                     agent, [agent, answer, stream] {
@@ -166,13 +156,16 @@ void AiTransformPath::run(const TransformDefinition& definition, const QString& 
                          .onFailed(stream,
                                    [stream](const ReferenceFileException& error) {
                                        // The custom transform's file: mended in its editor.
-                                       stream->fail(TransformError::failure(error.text())
+                                       stream->fail(TransformError::failure(error.message())
                                                         .mendedIn(PreferencesCategory::transforms));
                                    })
                          .onFailed(stream, [stream] {
-                             stream->fail(TransformError::failure(exceptionText()));
+                             stream->fail(
+                                 TransformError::failure(exceptionText(std::current_exception())));
                          });
                  })
-            .onFailed(stream, [stream] { stream->fail(TransformError::failure(exceptionText())); });
+            .onFailed(stream, [stream] {
+                stream->fail(TransformError::failure(exceptionText(std::current_exception())));
+            });
     });
 }

@@ -5,15 +5,18 @@
 #include "app/core/text/text_lines.h"
 #include "app/providers/stored_json_list.h"
 
-#include <QDateTime>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
 CustomPresetsNotifier::CustomPresetsNotifier(PreferencesStore& store, Clock clock)
     : ValueHolder(readStoredList<CustomPreset>(store, prefs::customPresets))
     , m_store(store)
-    , m_clock(clock ? std::move(clock)
-                    : Clock([] { return QDateTime::currentMSecsSinceEpoch() * 1000; }))
+    , m_clock(clock ? std::move(clock) : Clock([] {
+        return qint64(std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count());
+    }))
 {
 }
 

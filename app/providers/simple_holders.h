@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/providers/state_holder.h"
+#include "halvark_theme/theme_settings.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 // The small holders that keep state nobody persists.
@@ -19,14 +19,6 @@ public:
         : ValueHolder(AppMode::fullWindow)
     {
     }
-};
-
-enum class SchemeVariant { expressive };
-
-struct ThemeSettings {
-    std::uint32_t seedColor = 0xFFA84860;
-    SchemeVariant variant = SchemeVariant::expressive;
-    friend bool operator==(const ThemeSettings&, const ThemeSettings&) = default;
 };
 
 // The theme's seed: a constant, neither stored nor changed.

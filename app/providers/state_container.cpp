@@ -287,7 +287,8 @@ ClipboardManager& StateContainer::clipboardManagerProvider()
 {
     return once(m_clipboard, [this] {
         const DesktopFacilities& desktop = desktopFacilitiesProvider();
-        return std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence);
+        return std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
+                                                  desktop.clipboard, desktop.primarySelection);
     });
 }
 

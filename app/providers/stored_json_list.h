@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/json/json_writer.h"
 #include "app/core/settings/preferences_store.h"
 
 #include <QJsonArray>
@@ -30,11 +31,22 @@ QList<Record> readStoredList(const PreferencesStore& store,
     return records;
 }
 
+// Records that write themselves (writeJson) keep their members in their own order;
+// others go through QJsonObject, which sorts them.
 template <typename Record>
 QFuture<void> writeStoredList(PreferencesStore& store,
                               const PreferenceKey<std::optional<QString>>& key,
                               const QList<Record>& records)
 {
+    if constexpr (requires(const Record& r, json::JsonWriter& w) { r.writeJson(w); }) {
+        QString text;
+        json::JsonWriter writer(text, json::JsonWriter::Style::compact);
+        writer.beginArray();
+        for (const Record& record : records)
+            record.writeJson(writer);
+        writer.endArray();
+        return store.set(key, std::optional<QString>(text));
+    }
     QJsonArray array;
     for (const Record& record : records)
         array.append(record.toJson());

@@ -15,16 +15,6 @@ using json::JsonDocument;
 using json::NodeType;
 using Node = JsonDocument::NodeIndex;
 
-// The member of an object with this name, if any (the last one when repeated).
-std::optional<Node> member(const JsonDocument& doc, Node object, QStringView name)
-{
-    for (std::uint32_t i = 0; i < doc.size(object); ++i) {
-        if (doc.stringEquals(doc.memberName(object, i), name))
-            return doc.memberValue(object, i);
-    }
-    return std::nullopt;
-}
-
 bool isNullOrAbsent(const JsonDocument& doc, const std::optional<Node>& node)
 {
     return !node || doc.type(*node) == NodeType::null;
@@ -45,7 +35,7 @@ std::optional<ProviderConfig> providerConfigFromJson(const JsonDocument& doc, No
     if (doc.type(object) != NodeType::object)
         return std::nullopt;
     ProviderConfig config;
-    const auto tierModels = member(doc, object, u"tierModels");
+    const auto tierModels = doc.member(object, u"tierModels");
     if (!isNullOrAbsent(doc, tierModels)) {
         if (doc.type(*tierModels) != NodeType::object)
             return std::nullopt;
@@ -58,7 +48,7 @@ std::optional<ProviderConfig> providerConfigFromJson(const JsonDocument& doc, No
             config.tierModels.append({*tier, *model});
         }
     }
-    const auto baseUrl = member(doc, object, u"baseUrl");
+    const auto baseUrl = doc.member(object, u"baseUrl");
     if (baseUrl) {
         const auto text = textOrNull(doc, *baseUrl);
         if (!text)
@@ -71,7 +61,7 @@ std::optional<ProviderConfig> providerConfigFromJson(const JsonDocument& doc, No
 std::optional<ModelConfig> fromJson(const JsonDocument& doc, Node object)
 {
     ModelConfig config;
-    const auto active = member(doc, object, u"activeProvider");
+    const auto active = doc.member(object, u"activeProvider");
     if (!active || doc.type(*active) != NodeType::string)
         return std::nullopt;
     const auto provider = ai_provider::fromKey(doc.stringValue(*active));
@@ -79,7 +69,7 @@ std::optional<ModelConfig> fromJson(const JsonDocument& doc, Node object)
         return std::nullopt;
     config.activeProvider = *provider;
 
-    const auto providers = member(doc, object, u"providers");
+    const auto providers = doc.member(object, u"providers");
     if (!isNullOrAbsent(doc, providers)) {
         if (doc.type(*providers) != NodeType::object)
             return std::nullopt;
@@ -92,7 +82,7 @@ std::optional<ModelConfig> fromJson(const JsonDocument& doc, Node object)
         }
     }
 
-    const auto group = member(doc, object, u"group");
+    const auto group = doc.member(object, u"group");
     if (!isNullOrAbsent(doc, group)) {
         const auto value = doc.type(*group) == NodeType::string
                                ? model_tier_group::fromValueName(doc.stringValue(*group))
@@ -108,11 +98,10 @@ std::optional<ModelConfig> fromJson(const JsonDocument& doc, Node object)
 std::optional<ModelConfig> fromLegacyJson(const JsonDocument& doc, Node object)
 {
     AiProvider provider = AiProvider::gemini;
-    if (const auto key = member(doc, object, u"provider");
-        key && doc.type(*key) == NodeType::string)
+    if (const auto key = doc.member(object, u"provider"); key && doc.type(*key) == NodeType::string)
         provider = ai_provider::fromKey(doc.stringValue(*key)).value_or(AiProvider::gemini);
     ProviderConfig entry;
-    const auto tierModels = member(doc, object, u"tierModels");
+    const auto tierModels = doc.member(object, u"tierModels");
     if (tierModels && doc.type(*tierModels) == NodeType::object) {
         for (std::uint32_t i = 0; i < doc.size(*tierModels); ++i) {
             const auto tier =
@@ -304,7 +293,7 @@ std::optional<ModelConfig> ModelConfig::parse(const QString& text)
     const JsonDocument doc = JsonDocument::parse(text);
     if (!doc.isValid() || doc.type(doc.root()) != NodeType::object)
         return std::nullopt;
-    if (member(doc, doc.root(), u"activeProvider"))
+    if (doc.member(doc.root(), u"activeProvider"))
         return fromJson(doc, doc.root());
     return fromLegacyJson(doc, doc.root());
 }

@@ -47,4 +47,26 @@ QString pricingFeed()
     return fromEnvironment("QUELLOR_PRICING_FEED_URL", u"https://models.dev/api.json"_s);
 }
 
+bool replaceForThisProcess(AiProvider provider, const QString& url)
+{
+    const char* variable = nullptr;
+    switch (provider) {
+    case AiProvider::openai:
+        variable = "QUELLOR_OPENAI_BASE_URL";
+        break;
+    case AiProvider::anthropic:
+        variable = "QUELLOR_ANTHROPIC_BASE_URL";
+        break;
+    case AiProvider::gemini:
+        variable = "QUELLOR_GEMINI_BASE_URL";
+        break;
+    case AiProvider::grok:
+        variable = "QUELLOR_XAI_BASE_URL";
+        break;
+    default:
+        return false;
+    }
+    return qputenv(variable, url.trimmed().toUtf8());
+}
+
 } // namespace remote_endpoints

@@ -1,30 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
 #include "halvark_core/ai/ai_provider.h"
 
-#include <QException>
 #include <QFuture>
 #include <QString>
 
 #include <optional>
 
 // The secure store could not be used (no Secret Service, locked, access denied).
-class KeyStoreError : public QException {
+class KeyStoreError : public MessageException<KeyStoreError> {
 public:
-    explicit KeyStoreError(QString message)
-        : m_message(std::move(message))
-        , m_what(m_message.toUtf8())
-    {
-    }
-    const QString& message() const { return m_message; }
-    void raise() const override { throw *this; }
-    KeyStoreError* clone() const override { return new KeyStoreError(*this); }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using MessageException::MessageException;
 };
 
 // The providers' API keys, one secure entry per provider. Keys are never logged, shown

@@ -1,22 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/usage/usage_event.h"
 
+#include "app/core/json/json_writer.h"
+
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
-QJsonObject UsageEvent::toJson() const
+QString UsageEvent::toJson() const
 {
-    QJsonObject json;
-    json.insert(u"timestamp"_s, timestamp.toString(Qt::ISODateWithMs));
-    json.insert(u"provider"_s, ai_provider::key(provider));
-    json.insert(u"modelId"_s, modelId);
-    json.insert(u"inputTokens"_s, inputTokens);
-    json.insert(u"outputTokens"_s, outputTokens);
-    json.insert(u"costUsd"_s, costUsd);
-    json.insert(u"taskLabel"_s, taskLabel);
-    json.insert(u"extra"_s, extra);
-    return json;
+    QString out;
+    json::JsonWriter w(out, json::JsonWriter::Style::compact);
+    w.beginObject();
+    w.key(u"timestamp");
+    w.string(timestamp.toString(Qt::ISODateWithMs));
+    w.key(u"provider");
+    w.string(ai_provider::key(provider));
+    w.key(u"modelId");
+    w.string(modelId);
+    w.key(u"inputTokens");
+    w.integer(inputTokens);
+    w.key(u"outputTokens");
+    w.integer(outputTokens);
+    w.key(u"costUsd");
+    w.real(costUsd);
+    w.key(u"taskLabel");
+    w.string(taskLabel);
+    w.endObject();
+    // The extra map as QJsonDocument writes it, spliced in as the last member.
+    out.chop(1);
+    out += u",\"extra\":"_s +
+           QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)) + u'}';
+    return out;
 }
 
 QString UsageEvent::toString() const

@@ -19,7 +19,8 @@ struct UsageEvent {
     QString taskLabel;
     QJsonObject extra;
 
-    QJsonObject toJson() const;
+    // The members in declaration order; `timestamp` as ISO-8601, `provider` by name.
+    QString toJson() const;
     QString toString() const;
 
     friend bool operator==(const UsageEvent&, const UsageEvent&) = default;

@@ -29,6 +29,7 @@ public:
     // Releases every grab.
     ~X11HotkeyFacility() override;
 
+    using GlobalHotkeyFacility::registerHotkey;
     QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override;
     QFuture<void> unregisterHotkey(const KeyChord& chord) override;
     QFuture<void> probeHotkey(const KeyChord& chord) override;

@@ -68,9 +68,12 @@ void TestCommandLine::commands_data()
         << QStringList{u"transform"_s, u"dev.count"_s} << QByteArray() << 0
         << QByteArray("Characters: 0\nCharacters (no spaces): 0\nWords: 0\nLines: 0")
         << QByteArray();
-    QTest::newRow("an error result is still a result")
-        << QStringList{u"transform"_s, u"dev.json_format"_s} << QByteArray("{") << 0
-        << QByteArray("[Error: invalid JSON input]") << QByteArray();
+    QTest::newRow("bad input for an instant transform fails on stderr")
+        << QStringList{u"transform"_s, u"dev.json_format"_s} << QByteArray("{") << 1 << QByteArray()
+        << QByteArray("Quellor_Text: invalid JSON input\n");
+    QTest::newRow("bad Base64 fails the same way")
+        << QStringList{u"transform"_s, u"encoding.base64_decode"_s} << QByteArray("%%%") << 1
+        << QByteArray() << QByteArray("Quellor_Text: invalid Base64 input\n");
     QTest::newRow("lone surrogates leave as U+FFFD")
         << QStringList{u"transform"_s, u"encoding.unicode_unescape"_s} << QByteArray("\\ud800!")
         << 0 << QByteArray("\xef\xbf\xbd!") << QByteArray();
@@ -129,10 +132,11 @@ void TestCommandLine::commands_data()
     QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << QByteArray() << 2
                                      << QByteArray() << QByteArray("unknown command");
     QTest::newRow("the desktop program without a display says so")
-        << QStringList() << QByteArray() << 1 << QByteArray() << QByteArray("no X11 display");
+        << QStringList() << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
     QTest::newRow("a login start without a display says so too")
         << QStringList{u"--launched-at-login"_s} << QByteArray() << 1 << QByteArray()
-        << QByteArray("no X11 display");
+        << QByteArray("nor an X11 display (DISPLAY) is set");
     QTest::newRow("settings on a page it does not have")
         << QStringList{u"settings"_s, u"colours"_s} << QByteArray() << 2 << QByteArray()
         << QByteArray("use 'settings [general|ai|transforms|hotkeys|usage]'");
@@ -141,7 +145,16 @@ void TestCommandLine::commands_data()
         << QByteArray("option '--json' only applies to list");
     QTest::newRow("settings is the desktop program's, so it needs a display")
         << QStringList{u"settings"_s, u"hotkeys"_s} << QByteArray() << 1 << QByteArray()
-        << QByteArray("no X11 display");
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("trigger with no running copy starts one, which needs a display")
+        << QStringList{u"trigger"_s} << QByteArray() << 1 << QByteArray()
+        << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger outside a desktop session says so")
+        << QStringList{u"trigger"_s, u"--transform"_s, u"case.upper"_s} << QByteArray() << 1
+        << QByteArray() << QByteArray("nor an X11 display (DISPLAY) is set");
+    QTest::newRow("a transform's trigger needs the transform's id")
+        << QStringList{u"trigger"_s, u"--transform"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("--transform");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0
@@ -281,15 +294,15 @@ custom_presets="[{\"id\":\"custom.preset.7\",\"name\":\"Pirate Talk\",\"instruct
 void TestCommandLine::recordsAndListsHistory()
 {
     QCOMPARE(run({u"transform"_s, u"case.kebab"_s}, "Hello World").out, QByteArray("hello-world"));
-    QCOMPARE(run({u"transform"_s, u"case.snake"_s}, "__--").exitCode, 0); // empty result
-    QCOMPARE(run({u"transform"_s, u"dev.json_format"_s}, "{").exitCode, 0);
+    QCOMPARE(run({u"transform"_s, u"case.snake"_s}, "__--").exitCode, 0);   // empty result
+    QCOMPARE(run({u"transform"_s, u"dev.json_format"_s}, "{").exitCode, 1); // no row
 
     const Result history = run({u"history"_s, u"--limit"_s, u"2"_s});
     QCOMPARE(history.exitCode, 0);
     const QList<QByteArray> rows = history.out.trimmed().split('\n');
     QCOMPARE(rows.size(), 2);
-    QVERIFY(rows[0].endsWith("\tdev.json_format\t1\t27"));
-    QVERIFY(rows[1].endsWith("\tcase.snake\t4\t0"));
+    QVERIFY(rows[0].endsWith("\tcase.snake\t4\t0"));
+    QVERIFY(rows[1].endsWith("\tcase.kebab\t11\t11"));
     QVERIFY(!history.out.contains("Hello")); // texts only when asked for
 
     const Result full = run({u"history"_s, u"--full"_s});

@@ -81,8 +81,19 @@ void TestCommandLineAi::keysRunsAndUsage()
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.contains("Total cost: $0.0010\nInput tokens: 1.2K\nOutput tokens: 300\n"),
              result.out.constData());
-    QVERIFY(result.out.contains("  gpt-4.1-mini\t$0.0010  (1.2K in / 300 out)\n"));
-    QVERIFY(result.out.contains("  tone.formal\t"));
+    // Totals, then by task, then by model.
+    QVERIFY2(result.out.endsWith("\nBy Task\n  tone.formal\t$0.0010  (1.2K in / 300 out)\n"
+                                 "\nBy Model\n  gpt-4.1-mini\t$0.0010  (1.2K in / 300 out)\n"),
+             result.out.constData());
+
+    // --base-url sends even a provider with a fixed server elsewhere, for that run.
+    LoopbackHttpServer proxyServer;
+    FakeProvider proxy(proxyServer, Protocol::openAi, u"sk-cli-0123456789"_s);
+    proxy.answer({{u"via the proxy"_s}, FakeProvider::Usage{1, 1}});
+    result = run(QStringList(formal) << u"--base-url"_s << proxy.baseUrl(), "hey");
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, QByteArray("via the proxy"));
+    QCOMPARE(proxy.chatRequestCount(), 1);
 
     QCOMPARE(run({u"key"_s, u"clear"_s, u"openai"_s}).exitCode, 0);
     result = run(formal, "hey");
@@ -173,9 +184,31 @@ void TestCommandLineAi::localProvidersAndModels()
     QCOMPARE(result.out, QByteArray("local answer"));
     QVERIFY(lmStudio.lastChatHeader("authorization").isEmpty());
 
+    // An answer cut at the model's output limit: its text went out as it arrived, then
+    // the reason on stderr and status 1; the history keeps no row for it.
+    const qsizetype rowsBefore = run({u"history"_s}).out.count('\n');
+    FakeProvider::Answer cut{{u"Half of "_s, u"it"_s}, FakeProvider::Usage{3, 2}};
+    cut.stopReason = u"length"_s;
+    lmStudio.answer(cut);
+    const Result cutResult = run({u"transform"_s, u"tone.formal"_s, u"--provider=lmstudio"_s,
+                                  u"--model=qwen2.5-7b"_s, u"--base-url"_s, lmStudio.baseUrl()},
+                                 "x");
+    QCOMPARE(cutResult.exitCode, 1);
+    QCOMPARE(cutResult.out, QByteArray("Half of it"));
+    QCOMPARE(cutResult.err, QByteArray("\nQuellor_Text: The answer was cut off at the model's "
+                                       "output limit (length)\n"));
+    QCOMPARE(run({u"history"_s}).out.count('\n'), rowsBefore);
+
     const Result models = run({u"models"_s, u"lmstudio"_s, u"--base-url"_s, lmStudio.baseUrl()});
     QCOMPARE(models.exitCode, 0);
     QCOMPARE(models.out, QByteArray("qwen2.5-7b\tqwen2.5-7b\tFree\n"));
+
+    const Result unset = run({u"models"_s, u"other"_s});
+    QCOMPARE(unset.exitCode, 1);
+    QCOMPARE(unset.err, QByteArray("Quellor_Text: Couldn't load models from Other "
+                                   "(OpenAI-compatible): The server address is not set: enter it "
+                                   "in Settings \xe2\x80\xba AI Models (on the command line, "
+                                   "--base-url)\n"));
 
     const Result down = run({u"models"_s, u"llamacpp"_s, u"--base-url=http://127.0.0.1:9/v1"_s});
     QCOMPARE(down.exitCode, 1);

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/anthropic_client.h"
+#include "halvark_core/ai/chat/anthropic_output_caps.h"
+#include "halvark_core/ai/chat/chat_provider_factory.h"
 #include "halvark_core/ai/chat/gemini_client.h"
 #include "halvark_core/ai/chat/ollama_client.h"
 #include "halvark_core/ai/chat/openai_compatible_client.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_parser.h"
+#include "halvark_core/ai/model_catalog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +36,7 @@ struct Outcome {
     std::optional<ChatUsage> usage;
     std::optional<QString> error;
     bool finished = false;
+    bool stoppedByProvider = false;
 };
 
 // Runs the stream to its end on the event loop (the fake server shares it).
@@ -49,6 +55,7 @@ Outcome collect(ChatStream* stream, int timeoutMs = 15000)
     while (!stream->isEnded() && clock.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     outcome.usage = stream->usage();
+    outcome.stoppedByProvider = stream->wasStoppedByProvider();
     delete stream;
     return outcome;
 }
@@ -87,6 +94,7 @@ class TestChatClients : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void sseFramingSurvivesEverySplit();
     void ndjsonLinesSurviveEverySplit();
 
@@ -102,15 +110,30 @@ private slots:
     void rejectedKeysCarryStatusAndMessageButNoKey();
     void brokenStreamsEndWithAClearError_data();
     void brokenStreamsEndWithAClearError();
+    void answersTheProviderStoppedAreNotWhole_data();
+    void answersTheProviderStoppedAreNotWhole();
     void midStreamErrorEvents_data() { addProtocols(); }
     void midStreamErrorEvents();
     void networkFailuresNameTheirKind();
+    void waitsLongerForTheFirstByteThanForSilence();
     void aTenMegabyteLine();
     void deletingTheStreamAbortsTheRequest();
 
     void listsModelsWithKinds();
     void anthropicListingPagesAndCaps();
+    void anthropicCapsForAliasesAndFamilies_data();
+    void anthropicCapsForAliasesAndFamilies();
+    void anthropicCapsAreKeptOnDisk();
+
+private:
+    QTemporaryDir m_home;
 };
+
+void TestChatClients::initTestCase()
+{
+    // The Anthropic caps kept between runs go here, not into the user's cache.
+    qputenv("XDG_CACHE_HOME", m_home.filePath(u"cache"_s).toUtf8());
+}
 
 void TestChatClients::sseFramingSurvivesEverySplit()
 {
@@ -357,7 +380,7 @@ void TestChatClients::rejectedKeysCarryStatusAndMessageButNoKey()
         awaitFuture(client->listModels());
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
-        QCOMPARE(error.text(), expected);
+        QCOMPARE(error.message(), expected);
     }
 }
 
@@ -463,6 +486,62 @@ void TestChatClients::midStreamErrorEvents()
     QCOMPARE(outcome.error, expected);
 }
 
+void TestChatClients::answersTheProviderStoppedAreNotWhole_data()
+{
+    QTest::addColumn<Protocol>("protocol");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("error"); // none: a normal end
+    const QString cut = u"The answer was cut off at the model's output limit"_s;
+    const QString filtered = u"The provider's content filter stopped the answer"_s;
+    QTest::newRow("OpenAI cut at the output limit")
+        << Protocol::openAi << u"length"_s << cut + u" (length)"_s;
+    QTest::newRow("OpenAI content filter")
+        << Protocol::openAi << u"content_filter"_s << filtered + u" (content_filter)"_s;
+    QTest::newRow("OpenAI stop is whole") << Protocol::openAi << u"stop"_s << QString();
+    QTest::newRow("Anthropic refusal")
+        << Protocol::anthropic << u"refusal"_s << u"The model refused to answer (refusal)"_s;
+    QTest::newRow("Anthropic cut at max_tokens")
+        << Protocol::anthropic << u"max_tokens"_s << cut + u" (max_tokens)"_s;
+    QTest::newRow("Anthropic stop sequence is whole")
+        << Protocol::anthropic << u"stop_sequence"_s << QString();
+    QTest::newRow("Gemini recitation")
+        << Protocol::gemini << u"RECITATION"_s
+        << u"The provider stopped the answer because it recited a known source (RECITATION)"_s;
+    QTest::newRow("Gemini cut at MAX_TOKENS")
+        << Protocol::gemini << u"MAX_TOKENS"_s << cut + u" (MAX_TOKENS)"_s;
+    QTest::newRow("Gemini safety") << Protocol::gemini << u"SAFETY"_s << filtered + u" (SAFETY)"_s;
+    QTest::newRow("Gemini names every other end too")
+        << Protocol::gemini << u"LANGUAGE"_s
+        << u"The provider stopped the answer early (LANGUAGE)"_s;
+    QTest::newRow("Ollama cut at the length")
+        << Protocol::ollama << u"length"_s << cut + u" (length)"_s;
+}
+
+void TestChatClients::answersTheProviderStoppedAreNotWhole()
+{
+    QFETCH(Protocol, protocol);
+    QFETCH(QString, reason);
+    QFETCH(QString, error);
+    LoopbackHttpServer server;
+    FakeProvider fake(server, protocol);
+    FakeProvider::Answer answer{{u"Par"_s, u"tial"_s}, FakeProvider::Usage{12, 34}};
+    answer.stopReason = reason;
+    fake.answer(answer);
+    auto client = clientFor(protocol, fake.baseUrl());
+    const Outcome outcome = collect(client->streamChat(kRequest));
+    // The text so far stays delivered, and the usage the provider bills is kept.
+    QCOMPARE(outcome.text, u"Partial"_s);
+    QCOMPARE(outcome.usage, (ChatUsage{12, 34}));
+    if (error.isNull()) {
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.stoppedByProvider);
+    } else {
+        QVERIFY(!outcome.finished);
+        QCOMPARE(outcome.error, error);
+        QVERIFY(outcome.stoppedByProvider);
+    }
+}
+
 void TestChatClients::networkFailuresNameTheirKind()
 {
     // A port with nobody listening.
@@ -472,9 +551,26 @@ void TestChatClients::networkFailuresNameTheirKind()
     probe.close();
     auto refused = clientFor(Protocol::openAi, u"http://127.0.0.1:%1/v1"_s.arg(closedPort));
     const Outcome refusedOutcome = collect(refused->streamChat(kRequest));
-    QVERIFY(refusedOutcome.error);
-    QVERIFY2(refusedOutcome.error->startsWith(u"Connection refused"_s),
-             qPrintable(*refusedOutcome.error));
+    QCOMPARE(refusedOutcome.error,
+             u"Connection refused by 127.0.0.1:%1: nothing is listening there"_s.arg(closedPort));
+    QCOMPARE(networkFailureText(QNetworkReply::HostNotFoundError, u"Host nowhere not found"_s,
+                                QUrl(u"http://nowhere/v1"_s)),
+             u"Failed host lookup: no server named nowhere was found"_s);
+
+    // No address, or one without its scheme: said before anything is sent.
+    const Outcome unset = collect(clientFor(Protocol::openAi, u" "_s)->streamChat(kRequest));
+    QCOMPARE(unset.error, u"The server address is not set: enter it in Settings › AI Models (on "
+                          u"the command line, --base-url)"_s);
+    auto schemeless = clientFor(Protocol::openAi, u"localhost:1234/v1"_s);
+    const QString notWeb = u"The server address \"localhost:1234/v1\" is not a web address: it "
+                           u"must start with http:// or https://"_s;
+    QCOMPARE(collect(schemeless->streamChat(kRequest)).error, notWeb);
+    try {
+        awaitFuture(schemeless->listModels());
+        QFAIL("the listing should fail");
+    } catch (const ChatError& error) {
+        QCOMPARE(error.message(), notWeb);
+    }
 
     // TLS spoken to a server that answers in plain HTTP.
     QTcpServer plain;
@@ -498,7 +594,47 @@ void TestChatClients::networkFailuresNameTheirKind()
     const Outcome stalledOutcome = collect(stalled->streamChat(kRequest));
     qunsetenv("QUELLOR_AI_STALL_TIMEOUT_MS");
     QCOMPARE(stalledOutcome.text, u"Hello"_s);
-    QCOMPARE(stalledOutcome.error, u"The connection timed out: no data arrived in time"_s);
+    QCOMPARE(stalledOutcome.error,
+             u"Timed out: the answer stopped, nothing arrived for 0.6 seconds"_s);
+}
+
+void TestChatClients::waitsLongerForTheFirstByteThanForSilence()
+{
+    // A model that thinks for longer than the silence allowed mid-answer still answers.
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::openAi);
+    qputenv("QUELLOR_AI_STALL_TIMEOUT_MS", "300");
+    qputenv("QUELLOR_AI_FIRST_BYTE_TIMEOUT_MS", "5000");
+    FakeProvider::Answer thinking{{u"Hel"_s, u"lo"_s}, FakeProvider::Usage{3, 2}};
+    thinking.firstByteDelayMs = 900;
+    fake.answer(thinking);
+    auto client = clientFor(Protocol::openAi, fake.baseUrl());
+    const Outcome answered = collect(client->streamChat(kRequest));
+    QVERIFY2(answered.finished, qPrintable(answered.error.value_or(QString())));
+    QCOMPARE(answered.text, u"Hello"_s);
+
+    // One that never starts is given up at the first-byte limit, with its own words.
+    qputenv("QUELLOR_AI_FIRST_BYTE_TIMEOUT_MS", "400");
+    thinking.firstByteDelayMs = 60000;
+    fake.answer(thinking);
+    const Outcome silent = collect(client->streamChat(kRequest));
+    qunsetenv("QUELLOR_AI_STALL_TIMEOUT_MS");
+    qunsetenv("QUELLOR_AI_FIRST_BYTE_TIMEOUT_MS");
+    QCOMPARE(silent.text, QString());
+    QCOMPARE(silent.error, u"Timed out: the provider did not start answering within 0.4 seconds"_s);
+
+    // Without the overrides: ten minutes for a server on the user's machine or network,
+    // five for a cloud provider, two minutes of silence once the answer has begun.
+    QCOMPARE(HttpChatClient::stallTimeoutMs(), 2 * 60 * 1000);
+    for (const AiProvider provider : ai_provider::all()) {
+        const std::unique_ptr<ChatClient> chat =
+            createChatProvider(provider, u"k"_s, u"http://127.0.0.1:9"_s);
+        const auto* http = dynamic_cast<const HttpChatClient*>(chat.get());
+        QVERIFY(http);
+        const bool local = ai_provider::info(provider).isLocal;
+        QCOMPARE(http->isLocalServer(), local);
+        QCOMPARE(HttpChatClient::firstByteTimeoutMs(local), (local ? 10 : 5) * 60 * 1000);
+    }
 }
 
 void TestChatClients::aTenMegabyteLine()
@@ -594,7 +730,7 @@ void TestChatClients::listsModelsWithKinds()
         QFAIL("the listing should fail");
     } catch (const ChatError& error) {
         QCOMPARE(
-            error.text(),
+            error.message(),
             u"The model listing is not valid JSON: the server answered with an HTML page instead of JSON"_s);
     }
 }
@@ -616,12 +752,76 @@ void TestChatClients::anthropicListingPagesAndCaps()
     QCOMPARE(models.size(), 3);
     QCOMPARE(models[2].id, u"claude-c"_s);
 
-    // A model the listing gives no cap for gets the safe fallback.
+    // A model the listing gives no cap for, of no known family, gets a safe 8192.
     fake.answer({{u"x"_s}});
     QVERIFY(collect(client->streamChat({u"claude-c"_s, {}, u"t"_s})).finished);
-    QCOMPARE(fake.lastChatBody().value(u"max_tokens"_s).toInt(),
-             AnthropicClient::kFallbackMaxTokens);
+    QCOMPARE(fake.lastChatBody().value(u"max_tokens"_s).toInt(), 8192);
     QVERIFY(!fake.lastChatBody().contains(u"system"_s));
+}
+
+void TestChatClients::anthropicCapsForAliasesAndFamilies_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("a listed id") << u"claude-sonnet-4-5-20250929"_s << 50000;
+    QTest::newRow("an alias takes its newest snapshot") << u"claude-haiku-4-5"_s << 64000;
+    QTest::newRow("an unlisted Opus 4.8 has the family's documented cap")
+        << u"claude-opus-4-8"_s << 128000;
+    QTest::newRow("an unlisted Opus 4.1 has its own") << u"claude-opus-4-1"_s << 32000;
+    QTest::newRow("an unlisted Sonnet 4.5 snapshot") << u"claude-sonnet-4-5-20991231"_s << 64000;
+    QTest::newRow("Claude 3.5 Haiku") << u"claude-3-5-haiku-latest"_s << 8192;
+    QTest::newRow("a newer Haiku") << u"claude-haiku-5"_s << 64000;
+    QTest::newRow("no known family") << u"llama-3"_s << 8192;
+}
+
+void TestChatClients::anthropicCapsForAliasesAndFamilies()
+{
+    QFETCH(QString, model);
+    QFETCH(int, cap);
+    const anthropic_output_caps::Caps listing{{u"claude-haiku-4-5-20251001"_s, 64000},
+                                              {u"claude-haiku-4-5-20250101"_s, 1000},
+                                              {u"claude-haiku-4-5-beta"_s, 5},
+                                              {u"claude-sonnet-4-5-20250929"_s, 50000}};
+    QCOMPARE(anthropic_output_caps::capFor(listing, model), cap);
+}
+
+void TestChatClients::anthropicCapsAreKeptOnDisk()
+{
+    // Every model the catalogue offers for Anthropic has a documented cap of its own.
+    for (const CatalogModel& model :
+         ModelCatalog::modelsFor(AiProvider::anthropic, ModelTierGroup::textVision))
+        QVERIFY2(anthropic_output_caps::documented(model.id) > 8192, qPrintable(model.id));
+
+    LoopbackHttpServer server;
+    FakeProvider fake(server, Protocol::anthropic, kKey);
+    fake.listing(R"({"data":[{"id":"claude-haiku-4-5-20251001","max_tokens":64000},
+        {"id":"claude-x","max_tokens":2048}],"has_more":false})");
+    fake.answer({{u"x"_s}});
+    const auto listings = [&server] {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [](const auto& request) { return request.method == "GET"; });
+    };
+    const QString file = m_home.filePath(u"caps.json"_s);
+    QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
+    const auto runWith = [&](const QString& model) {
+        // A new client each time, as each command-line run makes its own.
+        AnthropicClient client(fake.baseUrl(), kKey);
+        client.setCapsFile(file);
+        client.setClock([&now] { return now; });
+        if (!collect(client.streamChat({model, {}, u"t"_s})).finished)
+            return -1;
+        return fake.lastChatBody().value(u"max_tokens"_s).toInt();
+    };
+    QCOMPARE(runWith(u"claude-haiku-4-5"_s), 64000);
+    QCOMPARE(listings(), 1);
+    // The next runs read the caps from the disk: no second listing.
+    QCOMPARE(runWith(u"claude-x"_s), 2048);
+    QCOMPARE(runWith(u"claude-opus-4-8"_s), 128000);
+    QCOMPARE(listings(), 1);
+    // A week later the listing is asked for again.
+    now = now.addDays(8);
+    QCOMPARE(runWith(u"claude-x"_s), 2048);
+    QCOMPARE(listings(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestChatClients)

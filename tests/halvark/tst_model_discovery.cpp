@@ -97,8 +97,9 @@ void TestModelDiscovery::classifiesErrors_data()
         << Kind::tlsFailure;
     QTest::newRow("platform handshake")
         << u"HandshakeException: wrong version"_s << Kind::tlsFailure;
-    QTest::newRow("refused") << u"Connection refused: Connection refused"_s << Kind::unreachable;
-    QTest::newRow("host lookup") << u"Failed host lookup: Host nowhere not found"_s
+    QTest::newRow("refused") << u"Connection refused by 127.0.0.1:9: nothing is listening there"_s
+                             << Kind::unreachable;
+    QTest::newRow("host lookup") << u"Failed host lookup: no server named nowhere was found"_s
                                  << Kind::unreachable;
     QTest::newRow("timed out") << u"The connection timed out: no data arrived in time"_s
                                << Kind::unreachable;

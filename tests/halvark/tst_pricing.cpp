@@ -27,6 +27,7 @@ private slots:
     void refreshesWithTheEntityTag();
     void keepsPricesWhenTheFeedFails();
     void stalenessAndSingleFlight();
+    void aTricklingFeedEndsAtTheDeadline();
 
 private:
     static QString write(const QString& path, const QByteArray& content);
@@ -120,14 +121,22 @@ void TestPricing::loadsTheBuiltInCatalogue()
     PricingCatalogSource source(catalog, dir.filePath(u"cache.json"_s),
                                 u"http://127.0.0.1:9/none"_s);
     source.loadBundled();
-    // Every default model of the cloud catalogue is priced, but the one the feed lacks.
-    for (const AiProvider p : {AiProvider::openai, AiProvider::anthropic, AiProvider::gemini}) {
-        for (const ModelTier tier : model_tier::all()) {
-            const QString id = ModelCatalog::defaultModel(p, tier, ModelTierGroup::textVision)->id;
-            QVERIFY2(catalog.isCostTracked(p, id), qPrintable(id));
+    // Every model the catalogue offers has a price of its own, so no default run is
+    // recorded at $0 and counted as untracked.
+    int models = 0;
+    for (const AiProvider p : ai_provider::all()) {
+        for (const CatalogModel& model : ModelCatalog::modelsFor(p, ModelTierGroup::textVision)) {
+            QVERIFY2(catalog.rateFor(p, model.id), qPrintable(model.id));
+            ++models;
+        }
+        for (const CatalogModel& model : ModelCatalog::modelsFor(p, ModelTierGroup::image)) {
+            QVERIFY2(catalog.imageRateFor(p, model.id), qPrintable(model.id));
+            ++models;
         }
     }
+    QCOMPARE(models, 15);
     QCOMPARE(catalog.rateFor(AiProvider::anthropic, u"claude-opus-4-8"_s), (ModelRate{5, 25}));
+    QCOMPARE(catalog.rateFor(AiProvider::grok, u"grok-4.5"_s), (ModelRate{2, 6}));
 }
 
 void TestPricing::ignoresABadCache()
@@ -264,6 +273,36 @@ void TestPricing::stalenessAndSingleFlight()
     QVERIFY(!source.isStale());
     now = now.addMSecs(1);
     QVERIFY(source.isStale());
+}
+
+void TestPricing::aTricklingFeedEndsAtTheDeadline()
+{
+    // Never silent for long, never done: one piece every 50 ms for five seconds.
+    LoopbackHttpServer server;
+    server.route("GET", "/api.json", [](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response{200, {}, {"{"}};
+        for (int i = 0; i < 100; ++i)
+            response.pieces.append(" ");
+        response.pieces.append("}");
+        response.pauseMs = 50;
+        response.chunked = true;
+        return response;
+    });
+    QTemporaryDir dir;
+    PricingCatalog catalog;
+    PricingCatalogSource source(catalog, dir.filePath(u"c.json"_s),
+                                server.baseUrl() + u"/api.json"_s);
+    source.setTimeout(std::chrono::milliseconds(400));
+    QTest::ignoreMessage(QtInfoMsg, "[pricing] refresh failed: no complete answer within 0.4 s");
+    QFuture<void> refresh = source.refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(refresh.isFinished(), 4000);
+    QVERIFY(source.isStale());
+    // The refresh no longer counts as running: the next one asks again.
+    QTest::ignoreMessage(QtInfoMsg, "[pricing] refresh failed: no complete answer within 0.4 s");
+    QFuture<void> again = source.refresh();
+    QVERIFY(!again.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 4000);
+    QCOMPARE(server.requests().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPricing)

@@ -18,6 +18,7 @@ private slots:
     void summarises();
     void formats_data();
     void formats();
+    void jsonKeepsTheFieldOrder();
 };
 
 namespace {
@@ -112,6 +113,18 @@ void TestUsage::formats()
     QFETCH(QString, costText);
     QCOMPARE(formatTokens(tokens), tokenText);
     QCOMPARE(formatCost(cost), costText);
+}
+
+void TestUsage::jsonKeepsTheFieldOrder()
+{
+    UsageEvent event = usageEvent(QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC),
+                                  u"claude-haiku-4-5"_s, u"tone.formal"_s, 0.25, 1200, 300);
+    event.extra.insert(u"note"_s, u"x"_s);
+    QCOMPARE(event.toJson(),
+             u"{\"timestamp\":\"2026-12-14T09:30:00.000Z\",\"provider\":\"anthropic\","
+             u"\"modelId\":\"claude-haiku-4-5\",\"inputTokens\":1200,"
+             u"\"outputTokens\":300,\"costUsd\":0.25,\"taskLabel\":\"tone.formal\","
+             u"\"extra\":{\"note\":\"x\"}}"_s);
 }
 
 QTEST_GUILESS_MAIN(TestUsage)

@@ -230,6 +230,18 @@ void TestHostChannels::aSecondStartHandsOverToTheFirst()
     QVERIFY(settings.wait());
     QCOMPARE(settings.first().first().toString(), u"hotkeys"_s);
     QCOMPARE(shows.count(), 1);
+
+    // "trigger" and "trigger --transform ID" act as the hotkeys; a custom transform's long
+    // id arrives whole.
+    QSignalSpy triggers(&first, &SingleInstance::triggerRequested);
+    const QString custom = u"custom.preset.0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+    for (const std::optional<QString>& id : {std::optional<QString>(), std::optional(custom)}) {
+        SingleInstance trigger(socket);
+        QVERIFY(trigger.handOver({false, std::nullopt, true, id}));
+        QVERIFY(triggers.wait());
+        QCOMPARE(triggers.last().first().toString(), id.value_or(QString()));
+    }
+    QCOMPARE(shows.count(), 1);
 }
 
 void TestHostChannels::theRunningCopyIgnoresWhatIsNotARequest()

@@ -52,6 +52,7 @@ private slots:
     void emptyAnswerEndsWithoutValue();
     void cancellingStillRecordsUsageOnce();
     void failuresEndTheRunAndRecordNothing();
+    void answersTheProviderStoppedFailButAreBilled();
     void referenceFileFailures();
     void providersWithoutKeys();
     void holdersThatStartUpMustSupply();
@@ -323,6 +324,26 @@ void TestAiRuns::failuresEndTheRunAndRecordNothing()
     QCOMPARE(outcome.error->text(), *m_keys->failure);
 
     QVERIFY(usageEvents().isEmpty());
+}
+
+void TestAiRuns::answersTheProviderStoppedFailButAreBilled()
+{
+    // Cut at the output limit: the text so far is the last value, the run fails with the
+    // reason, and the tokens the provider bills are recorded once.
+    FakeProvider::Answer answer{{u"The first half"_s}, FakeProvider::Usage{1000, 4096}};
+    answer.stopReason = u"length"_s;
+    m_openAi->answer(answer);
+    const RunOutcome outcome = run(transform(u"tone.formal"_s), u"a long text"_s);
+    QVERIFY(!outcome.finished);
+    QCOMPARE(outcome.values.last(), u"The first half"_s);
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->kind, TransformError::Kind::failure);
+    QCOMPARE(outcome.error->text(),
+             u"The answer was cut off at the model's output limit (length)"_s);
+    const QList<UsageEvent> events = usageEvents();
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].outputTokens, 4096);
+    QCOMPARE(events[0].costUsd, 1000 * 3e-6 + 4096 * 15e-6);
 }
 
 void TestAiRuns::referenceFileFailures()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 // The shared holders over a real preferences file in a temporary directory.
@@ -28,6 +30,7 @@ private slots:
     void hotkeyAndTierOverrideAreRemovedNotBlanked();
     void customPresets();
     void customPresetsDropOnlyBadElements();
+    void presetIdsCountMicroseconds();
     void transformHotkeys();
     void orderedSets();
     void containerNeedsThePreloadedStore();
@@ -183,6 +186,13 @@ void TestState::customPresets()
              u"custom.preset.1765700000000000.3"_s);
     QCOMPARE(presets.linkedReferenceFiles(), QStringList{u"/x/a.md"_s});
 
+    // Stored with the members in their own order, not sorted.
+    QVERIFY(m_store->value(prefs::customPresets)
+                ->startsWith(u"[{\"id\":\"custom.preset.1765700000000000\",\"name\":\"Legal\","
+                             u"\"instruction\":\"Make it legal\",\"tier\":\"advanced\"},"
+                             u"{\"id\":\"custom.preset.1765700000000000.2\",\"name\":\"B\","
+                             u"\"instruction\":\"b\",\"tier\":\"light\",\"referenceFile\":"_s));
+
     presets.update(first.copyWith(u"Legalese"_s, u"More legal"_s, ModelTier::standard));
     presets.update(CustomPreset{u"custom.preset.nope"_s, u"N"_s, u"I"_s, ModelTier::light, {}});
     presets.remove(u"custom.preset.1765700000000000.2"_s).waitForFinished();
@@ -193,6 +203,30 @@ void TestState::customPresets()
     QCOMPARE(stored[0].name, u"Legalese"_s);
     QCOMPARE(stored[0].tier, ModelTier::standard);
     QCOMPARE(stored[1].id, u"custom.preset.1765700000000000.3"_s);
+}
+
+void TestState::presetIdsCountMicroseconds()
+{
+    // The real clock: microseconds since the epoch, not milliseconds times a thousand.
+    CustomPresetsNotifier presets(*m_store);
+    const auto microsecondsNow = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count());
+    };
+    bool finerThanMilliseconds = false;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 before = microsecondsNow();
+        const QString id = presets.add(u"P"_s, u"p"_s, std::nullopt, ModelTier::light).id;
+        const qint64 after = microsecondsNow();
+        QVERIFY2(id.startsWith(u"custom.preset."_s), qPrintable(id));
+        bool ok = false;
+        const qint64 stamp = id.sliced(14).section(u'.', 0, 0).toLongLong(&ok);
+        QVERIFY2(ok && stamp >= before && stamp <= after, qPrintable(id));
+        finerThanMilliseconds = finerThanMilliseconds || stamp % 1000 != 0;
+        QTest::qWait(2);
+    }
+    QVERIFY(finerThanMilliseconds);
 }
 
 void TestState::customPresetsDropOnlyBadElements()

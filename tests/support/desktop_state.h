@@ -8,6 +8,7 @@
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_host.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 // The shared state over a real preferences file and database in a temporary folder, with
@@ -37,4 +38,15 @@ struct DesktopState {
         state.overrideDatabaseDirectory(dir.filePath(QStringLiteral("data")));
         state.overrideDesktopFacilities(&facilities);
     }
+
+    // Calls still queued on the channels are answered while the services that asked
+    // are alive; a view that asked just before a test ended would otherwise be
+    // answered after it is gone.
+    ~DesktopState()
+    {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::processEvents();
+    }
+    DesktopState(const DesktopState&) = delete;
+    DesktopState& operator=(const DesktopState&) = delete;
 };

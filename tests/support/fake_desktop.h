@@ -73,6 +73,7 @@ public:
     int delayMs = 0;
     std::function<QString(const KeyChord&)> describe;
 
+    using GlobalHotkeyFacility::registerHotkey;
     QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override
     {
         const QString name = describe(chord);

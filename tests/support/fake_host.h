@@ -11,6 +11,9 @@ using namespace Qt::StringLiterals;
 
 // The host's side of the channels, answering as a desktop with the given state would.
 struct FakeHost {
+    // The channels die with the host: a call still queued when a test ends must not
+    // reach the handlers below after they are gone.
+    QObject channelOwner;
     bool trusted = true;
     bool launchedAtLogin = false;
     bool autostartEnabled = false;
@@ -20,10 +23,10 @@ struct FakeHost {
     PlatformChannels library;
     MethodChannel* hostMenu = nullptr;
 
-    explicit FakeHost(QObject* parent)
+    explicit FakeHost(QObject* /*parent*/)
     {
         auto open = [&](const QString& name, MethodChannel** end) {
-            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, parent);
+            auto [libraryEnd, hostEnd] = MethodChannel::createPair(name, &channelOwner);
             *end = libraryEnd;
             hostEnd->setMethodCallHandler([this](const QString& method, const QVariant& args) {
                 calls.append(method);

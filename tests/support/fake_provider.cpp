@@ -32,7 +32,7 @@ QByteArray sse(const QJsonObject& object, const QByteArray& eventName = {})
 }
 
 QByteArray openAiBody(const QStringList& deltas, const std::optional<FakeProvider::Usage>& usage,
-                      bool withEnd)
+                      bool withEnd, const QString& stopReason)
 {
     QByteArray out = ": OPENROUTER PROCESSING\n\n";
     const QJsonObject base{{u"id"_s, u"chatcmpl-1"_s}, {u"object"_s, u"chat.completion.chunk"_s}};
@@ -51,7 +51,7 @@ QByteArray openAiBody(const QStringList& deltas, const std::optional<FakeProvide
         out += "data: " + json(chunk({{u"content"_s, delta}}, QJsonValue::Null)) + "\n\n";
     if (!withEnd)
         return out;
-    out += "data: " + json(chunk({}, u"stop"_s)) + "\n\n";
+    out += "data: " + json(chunk({}, stopReason.isEmpty() ? u"stop"_s : stopReason)) + "\n\n";
     if (usage) {
         QJsonObject u{{u"prompt_tokens"_s, usage->input},
                       {u"completion_tokens"_s, usage->output},
@@ -68,7 +68,7 @@ QByteArray openAiBody(const QStringList& deltas, const std::optional<FakeProvide
 }
 
 QByteArray anthropicBody(const QStringList& deltas, const std::optional<FakeProvider::Usage>& usage,
-                         bool withEnd)
+                         bool withEnd, const QString& stopReason)
 {
     const FakeProvider::Usage u = usage.value_or(FakeProvider::Usage{});
     QByteArray out =
@@ -91,15 +91,17 @@ QByteArray anthropicBody(const QStringList& deltas, const std::optional<FakeProv
     if (!withEnd)
         return out;
     out += sse({{u"type"_s, u"content_block_stop"_s}, {u"index"_s, 0}}, "content_block_stop");
-    out += sse({{u"type"_s, u"message_delta"_s},
-                {u"delta"_s, QJsonObject{{u"stop_reason"_s, u"end_turn"_s}}},
-                {u"usage"_s, QJsonObject{{u"output_tokens"_s, u.output}}}},
-               "message_delta");
+    out +=
+        sse({{u"type"_s, u"message_delta"_s},
+             {u"delta"_s,
+              QJsonObject{{u"stop_reason"_s, stopReason.isEmpty() ? u"end_turn"_s : stopReason}}},
+             {u"usage"_s, QJsonObject{{u"output_tokens"_s, u.output}}}},
+            "message_delta");
     return out + sse({{u"type"_s, u"message_stop"_s}}, "message_stop");
 }
 
 QByteArray geminiBody(const QStringList& deltas, const std::optional<FakeProvider::Usage>& usage,
-                      bool withEnd)
+                      bool withEnd, const QString& stopReason)
 {
     QByteArray out;
     for (qsizetype i = 0; i < deltas.size(); ++i) {
@@ -110,7 +112,7 @@ QByteArray geminiBody(const QStringList& deltas, const std::optional<FakeProvide
             {u"index"_s, 0}};
         const bool last = i + 1 == deltas.size();
         if (last && withEnd)
-            candidate.insert(u"finishReason"_s, u"STOP"_s);
+            candidate.insert(u"finishReason"_s, stopReason.isEmpty() ? u"STOP"_s : stopReason);
         QJsonObject chunk{{u"candidates"_s, QJsonArray{candidate}},
                           {u"modelVersion"_s, u"gemini"_s}};
         if (usage)
@@ -131,7 +133,7 @@ QByteArray geminiBody(const QStringList& deltas, const std::optional<FakeProvide
 }
 
 QByteArray ollamaBody(const QStringList& deltas, const std::optional<FakeProvider::Usage>& usage,
-                      bool withEnd)
+                      bool withEnd, const QString& stopReason)
 {
     QByteArray out;
     for (const QString& delta : deltas)
@@ -146,7 +148,7 @@ QByteArray ollamaBody(const QStringList& deltas, const std::optional<FakeProvide
         {u"model"_s, u"llama3.2"_s},
         {u"message"_s, QJsonObject{{u"role"_s, u"assistant"_s}, {u"content"_s, u""_s}}},
         {u"done"_s, true},
-        {u"done_reason"_s, u"stop"_s}};
+        {u"done_reason"_s, stopReason.isEmpty() ? u"stop"_s : stopReason}};
     if (usage) {
         last.insert(u"prompt_eval_count"_s, usage->input);
         last.insert(u"eval_count"_s, usage->output);
@@ -233,17 +235,18 @@ bool FakeProvider::keyAccepted(const LoopbackHttpServer::Request& request) const
 }
 
 QByteArray FakeProvider::wireBody(Protocol protocol, const QStringList& deltas,
-                                  const std::optional<Usage>& usage, bool withEnd)
+                                  const std::optional<Usage>& usage, bool withEnd,
+                                  const QString& stopReason)
 {
     switch (protocol) {
     case Protocol::openAi:
-        return openAiBody(deltas, usage, withEnd);
+        return openAiBody(deltas, usage, withEnd, stopReason);
     case Protocol::anthropic:
-        return anthropicBody(deltas, usage, withEnd);
+        return anthropicBody(deltas, usage, withEnd, stopReason);
     case Protocol::gemini:
-        return geminiBody(deltas, usage, withEnd);
+        return geminiBody(deltas, usage, withEnd, stopReason);
     case Protocol::ollama:
-        return ollamaBody(deltas, usage, withEnd);
+        return ollamaBody(deltas, usage, withEnd, stopReason);
     }
     return {};
 }
@@ -286,11 +289,13 @@ void FakeProvider::answer(const Answer& answer)
         if (type.isEmpty())
             type = protocol == Protocol::ollama ? "application/x-ndjson" : "text/event-stream";
         response.headers = {{"content-type", type}};
-        const QByteArray body = answer.rawBody.value_or(
-            wireBody(protocol, answer.deltas, answer.usage, answer.ending == Ending::complete));
+        const QByteArray body =
+            answer.rawBody.value_or(wireBody(protocol, answer.deltas, answer.usage,
+                                             answer.ending == Ending::complete, answer.stopReason));
         response.pieces =
             answer.pieceBytes > 0 ? splitEvery(body, answer.pieceBytes) : QList<QByteArray>{body};
         response.pauseMs = answer.pauseMs;
+        response.firstByteDelayMs = answer.firstByteDelayMs;
         response.chunked = true;
         response.dropAfterPieces = answer.ending == Ending::dropped;
         response.stallAfterPieces = answer.ending == Ending::stalled;

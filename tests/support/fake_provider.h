@@ -38,6 +38,10 @@ public:
         std::optional<QByteArray> rawBody = {}; // sent instead of the generated body
         int status = 200;
         QByteArray contentType = {}; // the protocol's own when empty
+        int firstByteDelayMs = 0;    // the provider thinks before its first byte
+        // Why the provider says it stopped, in its own words ("length", "refusal",
+        // "RECITATION"); its normal end when empty.
+        QString stopReason = {};
     };
 
     FakeProvider(LoopbackHttpServer& server, Protocol protocol, QString expectedKey = {});
@@ -54,7 +58,8 @@ public:
 
     // The body the protocol would send for this answer.
     static QByteArray wireBody(Protocol protocol, const QStringList& deltas,
-                               const std::optional<Usage>& usage, bool withEnd = true);
+                               const std::optional<Usage>& usage, bool withEnd = true,
+                               const QString& stopReason = {});
     // The protocol's body for a rejected key; it echoes the key as some providers do.
     static LoopbackHttpServer::Response keyRejected(Protocol protocol, const QString& key);
 

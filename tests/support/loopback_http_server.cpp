@@ -120,6 +120,7 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
 
         // The pieces go out one by one with the configured pause; the sender is the
         // socket's child and goes with it.
-        (new PieceSender(socket, response))->sendNext();
+        QTimer::singleShot(response.firstByteDelayMs, new PieceSender(socket, response),
+                           &PieceSender::sendNext);
     });
 }

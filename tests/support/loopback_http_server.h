@@ -29,6 +29,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QList<QByteArray> pieces;      // the body, sent piece by piece
         int pauseMs = 0;               // between pieces
+        int firstByteDelayMs = 0;      // after the head, before the first piece
         bool chunked = false;          // Transfer-Encoding: chunked instead of Content-Length
         bool dropAfterPieces = false;  // close the connection without finishing the body
         bool stallAfterPieces = false; // keep the connection open and send nothing more

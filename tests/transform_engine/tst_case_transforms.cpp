@@ -89,8 +89,12 @@ void TestCaseTransforms::transforms_data()
         << u"case.sentence"_s << u"hello. how ARE you?yes"_s << u"Hello. How are you?yes"_s;
     QTest::newRow("a line break counts as white space after a mark")
         << u"case.sentence"_s << u"one!\ntwo\nthree"_s << u"One!\nTwo\nthree"_s;
-    QTest::newRow("leading white space: the first match needs a non-space at the start")
-        << u"case.sentence"_s << u"  hi. there"_s << u"  hi. There"_s;
+    QTest::newRow("leading white space keeps its place before the capital")
+        << u"case.sentence"_s << u"  hello. world"_s << u"  Hello. World"_s;
+    QTest::newRow("a selection starting with a line break is capitalised after it")
+        << u"case.sentence"_s << u"\r\n\tSOME text"_s << u"\r\n\tSome text"_s;
+    QTest::newRow("white space alone stays as it is")
+        << u"case.sentence"_s << u" \n\u00a0 "_s << u" \n\u00a0 "_s;
     QTest::newRow("a sharp s after a sentence upper-cases to two letters")
         << u"case.sentence"_s << u"a. ßig"_s << u"A. SSig"_s;
 

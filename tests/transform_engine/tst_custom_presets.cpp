@@ -85,8 +85,9 @@ void TestCustomPresets::readsPresetJson()
     }
     QCOMPARE(preset->tier, tier);
     QCOMPARE(preset->referenceFile.has_value(), hasFile);
-    QCOMPARE(CustomPreset::fromJson(preset->toJson()), preset);
-    QCOMPARE(preset->toJson().contains(u"referenceFile"), hasFile);
+    QCOMPARE(CustomPreset::fromJson(QJsonDocument::fromJson(preset->toJson().toUtf8()).object()),
+             preset);
+    QCOMPARE(preset->toJson().contains(u"\"referenceFile\""), hasFile);
 }
 
 void TestCustomPresets::buildsTransforms()
@@ -133,11 +134,12 @@ void TestCustomPresets::loaderReadsTheFileOnEveryRun()
         QFAIL("a deleted file must fail the run");
     } catch (const ReferenceFileException& e) {
         QCOMPARE(e.problem(), ReferenceFileProblem::missing);
-        QCOMPARE(e.text(), u"The reference file \"style.md\" wasn't found — it may have been moved "
-                           u"or deleted (expected at "_s +
-                               path +
-                               u"). Edit the transform in Settings › Transforms to relink or "
-                               u"remove it."_s);
+        QCOMPARE(e.message(),
+                 u"The reference file \"style.md\" wasn't found — it may have been moved "
+                 u"or deleted (expected at "_s +
+                     path +
+                     u"). Edit the transform in Settings › Transforms to relink or "
+                     u"remove it."_s);
     }
 }
 

@@ -18,6 +18,8 @@ class TestExecutor : public QObject {
 
 private slots:
     void instantTransformYieldsOneValueAfterSubscribing();
+    void badInputIsMarkedAsAFailedResult_data();
+    void badInputIsMarkedAsAFailedResult();
     void aiTransformFailsCleanlyWithoutARunner();
     void aiTransformGoesToTheRunner();
     void cancellingStopsDelivery();
@@ -70,6 +72,51 @@ void TestExecutor::instantTransformYieldsOneValueAfterSubscribing()
     QCOMPARE(values.front().front().toString(), u"ABC"_s);
     QCOMPARE(failed.size(), 0);
     QVERIFY(stream->isEnded());
+}
+
+void TestExecutor::badInputIsMarkedAsAFailedResult_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("failure"); // none: a result
+    QTest::newRow("JSON that does not parse")
+        << u"dev.json_format"_s << u"{"_s << u"invalid JSON input"_s;
+    QTest::newRow("a JSON text that looks like an error is a result")
+        << u"dev.json_minify"_s << u"\"[Error: invalid JSON input]\""_s << QString();
+    QTest::newRow("CSV from JSON that is no array")
+        << u"dev.json_to_csv"_s << u"{}"_s << u"expected a JSON array of objects"_s;
+    QTest::newRow("Base64 with a stray character")
+        << u"encoding.base64_decode"_s << u"a$=="_s << u"invalid Base64 input"_s;
+    QTest::newRow("a cut percent escape")
+        << u"encoding.url_decode"_s << u"100%2"_s << u"invalid URL-encoded input"_s;
+    QTest::newRow("a JSON string with a bad escape")
+        << u"encoding.json_unescape"_s << u"\\q"_s << u"invalid JSON string"_s;
+    QTest::newRow("a code point past U+10FFFF")
+        << u"encoding.unicode_unescape"_s << u"\\u{110000}"_s << u"invalid Unicode escape"_s;
+    QTest::newRow("an error text typed by the user is a result")
+        << u"case.upper"_s << u"[error: x]"_s << QString();
+}
+
+void TestExecutor::badInputIsMarkedAsAFailedResult()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, input);
+    QFETCH(QString, failure);
+    const TransformExecutor executor;
+    std::unique_ptr<TransformResultStream> stream(
+        executor.execute(builtinTransform(id), input, std::nullopt));
+    QSignalSpy values(stream.get(), &TransformResultStream::valueReady);
+    QSignalSpy finished(stream.get(), &TransformResultStream::finished);
+    QVERIFY(finished.wait());
+    // Views still get the text as the value; the stream says whether it is a failure.
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values.front().front().toString(), applyTransform(id, input));
+    if (failure.isNull()) {
+        QVERIFY(!stream->resultFailure());
+    } else {
+        QCOMPARE(stream->resultFailure(), failure);
+        QCOMPARE(*stream->lastValue(), u"[Error: "_s + failure + u"]"_s);
+    }
 }
 
 void TestExecutor::aiTransformFailsCleanlyWithoutARunner()

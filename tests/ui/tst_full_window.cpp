@@ -8,13 +8,20 @@
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
+#include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/screens/full_window_controller.h"
+#include "app/ui/screens/full_window_view.h"
 #include "app/ui/screens/text_formats.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/usage/usage_recorder.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/fake_provider.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +42,7 @@ private slots:
     void anInstantRunFillsTheOutputAndTheHistory();
     void aNewRunReplacesARunningOne();
     void aFailedRunShowsItsErrorAndRecordsNothing();
+    void anAnswerCutShortKeepsItsTextBesideTheError();
     void aCustomTransformsMissingFileOffersItsEditor();
     void useAsInputMovesTheOutputOver();
     void theTierSelectorFollowsTheOverride();
@@ -181,6 +189,41 @@ void TestFullWindow::aCustomTransformsMissingFileOffersItsEditor()
     QTRY_VERIFY(!m_screen->isRunning());
     QVERIFY(m_screen->errorText()->contains(u"wasn't found"_s));
     QCOMPARE(m_screen->errorSettingsPage(), PreferencesCategory::transforms);
+}
+
+void TestFullWindow::anAnswerCutShortKeepsItsTextBesideTheError()
+{
+    // A local model that stops at its output limit.
+    LoopbackHttpServer server;
+    FakeProvider ollama(server, FakeProvider::Protocol::ollama);
+    FakeProvider::Answer answer{{u"Half of "_s, u"it"_s}, FakeProvider::Usage{5, 7}};
+    answer.stopReason = u"length"_s;
+    ollama.answer(answer);
+    PricingCatalog pricing;
+    m_state->overridePricingCatalog(&pricing);
+    ModelConfig config = ModelConfig::forProvider(AiProvider::ollama).withBaseUrl(ollama.baseUrl());
+    for (ModelTier tier : model_tier::all())
+        config = config.withModel(tier, u"llama3.2"_s);
+    m_state->modelConfigProvider().replace(config);
+    AppActions actions(*m_state);
+    FullWindowView view(*m_state, *m_screen, *m_sidebar, actions);
+
+    m_screen->setInputText(u"hello"_s);
+    m_screen->applyTransform(transform(u"tone.formal"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_screen->isRunning(), 10000);
+    const QString error = u"The answer was cut off at the model's output limit (length)"_s;
+    QCOMPARE(m_screen->errorText(), error);
+    QCOMPARE(m_screen->outputText(), u"Half of it"_s);
+    QVERIFY(view.outputError()->isVisibleTo(&view));
+    QCOMPARE(view.outputError()->text(), error);
+    QCOMPARE(view.output()->toPlainText(), u"Half of it"_s);
+
+    // It is no result: it does not become the input, and the history stays empty.
+    m_screen->useOutputAsInput();
+    QCOMPARE(m_screen->inputText(), u"hello"_s);
+    QTest::qWait(50);
+    QCOMPARE(awaitFuture(m_state->historyDaoProvider().recentHistory()).size(), 0);
+    QCOMPARE(awaitFuture(m_state->usageRecorderProvider().query(std::nullopt)).size(), 1);
 }
 
 void TestFullWindow::useAsInputMovesTheOutputOver()

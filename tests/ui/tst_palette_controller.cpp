@@ -3,16 +3,23 @@
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
+#include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/ui/palette/palette_controller.h"
+#include "app/ui/palette/palette_view.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/usage/usage_recorder.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/fake_provider.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +43,7 @@ private slots:
     void withoutAutoPasteTheResultIsOnlyCopied();
     void runRequests();
     void anEmptyResultNeitherRunsAgainNorAccepts();
+    void anAnswerTheProviderStoppedShowsItsErrorAndItsText();
     void keysThatAreConsumedOrIgnored_data();
     void keysThatAreConsumedOrIgnored();
     void vimModeMovesBetweenNormalAndInsert();
@@ -239,6 +247,46 @@ void TestPaletteController::anEmptyResultNeitherRunsAgainNorAccepts()
     QTest::qWait(200);
     QVERIFY(m_keys->pastedTexts.isEmpty());
     QVERIFY(m_window->visible);
+}
+
+void TestPaletteController::anAnswerTheProviderStoppedShowsItsErrorAndItsText()
+{
+    // A local model whose answer its content filter stops halfway.
+    LoopbackHttpServer server;
+    FakeProvider lmStudio(server, FakeProvider::Protocol::openAi);
+    FakeProvider::Answer answer{{u"Dear "_s, u"Sir"_s}, FakeProvider::Usage{5, 7}};
+    answer.stopReason = u"content_filter"_s;
+    lmStudio.answer(answer);
+    PricingCatalog pricing;
+    m_state->overridePricingCatalog(&pricing);
+    ModelConfig config =
+        ModelConfig::forProvider(AiProvider::lmstudio).withBaseUrl(lmStudio.baseUrl());
+    for (ModelTier tier : model_tier::all())
+        config = config.withModel(tier, u"qwen"_s);
+    m_state->modelConfigProvider().replace(config);
+    PaletteView view(*m_palette);
+
+    capture(u"hey"_s);
+    m_palette->onSelect(indexOf(u"tone.formal"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_palette->isRunning(), 10000);
+    const QString error = u"The provider's content filter stopped the answer (content_filter)"_s;
+    QCOMPARE(m_palette->errorText(), error);
+    QCOMPARE(m_palette->previewText(), std::optional<QString>(u"Dear Sir"_s));
+    QVERIFY(!m_palette->canChain());
+    QVERIFY(view.previewError()->isVisibleTo(&view));
+    QVERIFY(view.previewError()->text().endsWith(error));
+    QVERIFY(view.previewBody()->isVisibleTo(&view));
+    QCOMPARE(view.previewBody()->toPlainText(), u"Dear Sir"_s);
+
+    // Enter tries again rather than pasting it: nothing is pasted, no history is written,
+    // and the usage the provider bills for each answer is kept.
+    m_palette->handleKey(Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(m_palette->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_palette->isRunning(), 10000);
+    QCOMPARE(m_palette->errorText(), error);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QCOMPARE(history().size(), 0);
+    QCOMPARE(awaitFuture(m_state->usageRecorderProvider().query(std::nullopt)).size(), 2);
 }
 
 void TestPaletteController::keysThatAreConsumedOrIgnored_data()

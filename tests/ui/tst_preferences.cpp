@@ -307,9 +307,12 @@ void TestPreferences::theActionsOpenItOnceAndTurnItToTheAskedPage()
     QTRY_VERIFY(first.isFinished());
     QVERIFY(!actions.isDialogOpen(AppActions::Dialog::preferences));
     // The next opening starts on the page asked for (general by default).
-    actions.openPreferences();
+    QFuture<void> third = actions.openPreferences();
     QCOMPARE(dialog->currentCategory(), PreferencesCategory::general);
     QCOMPARE(finished.size(), 1);
+    // Closed before the actions go, so no answer is left for them.
+    dialog->reject();
+    QTRY_VERIFY(third.isFinished());
 }
 
 void TestPreferences::thePaletteTakingTheWindowClosesIt()

@@ -47,9 +47,12 @@ void TestX11Windows::initTestCase()
 
 void TestX11Windows::activate(xcb_window_t window)
 {
-    if (m_hasWindowManager)
+    if (m_hasWindowManager) {
+        // Activating a window the manager has not taken in yet races with its own focusing
+        // of newly mapped windows, which then moves the focus away again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->isManaged(window), 5000);
         QVERIFY(xdotool({u"windowactivate"_s, u"--sync"_s, windowArgument(window)}));
-    else
+    } else
         m_client->focus(window);
 }
 

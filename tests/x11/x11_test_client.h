@@ -94,6 +94,15 @@ public:
         sync();
         return window;
     }
+    // Whether a window manager has taken the window in (it sets WM_STATE on its clients).
+    bool isManaged(xcb_window_t window) const
+    {
+        const xcb_atom_t wmState = x11::atom(m_connection, "WM_STATE");
+        const x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, wmState, XCB_ATOM_ANY, 0, 0),
+            nullptr));
+        return reply && reply->type != XCB_ATOM_NONE;
+    }
     // A child window inside a top-level one, for the focus walk.
     xcb_window_t createChild(xcb_window_t parent)
     {

@@ -456,6 +456,17 @@ JsonDocument::NodeIndex JsonDocument::memberValue(NodeIndex object, std::uint32_
     return m_children[size_t(m_nodes[object].offset) + 2 * size_t(i) + 1];
 }
 
+std::optional<JsonDocument::NodeIndex> JsonDocument::member(NodeIndex node, QStringView name) const
+{
+    if (type(node) != NodeType::object)
+        return std::nullopt;
+    for (std::uint32_t i = 0; i < size(node); ++i) {
+        if (stringEquals(memberName(node, i), name))
+            return memberValue(node, i);
+    }
+    return std::nullopt;
+}
+
 void JsonDocument::writeScalar(JsonWriter& writer, NodeIndex node) const
 {
     switch (m_nodes[node].type) {

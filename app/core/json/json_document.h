@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace json {
@@ -51,6 +52,9 @@ public:
     NodeIndex element(NodeIndex array, std::uint32_t i) const;
     NodeIndex memberName(NodeIndex object, std::uint32_t i) const;
     NodeIndex memberValue(NodeIndex object, std::uint32_t i) const;
+    // The value of the member with this name; none when `node` is not an object or has no
+    // such member (a repeated name has one member, holding the later value).
+    std::optional<NodeIndex> member(NodeIndex node, QStringView name) const;
 
     // Writes the value at `node` (the whole document by default). Returns false, leaving
     // `out` partly written, when the output would pass `maxOutputSize` code units.

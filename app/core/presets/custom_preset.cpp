@@ -18,16 +18,30 @@ CustomPreset CustomPreset::copyWith(const QString& newName, const QString& newIn
     return copy;
 }
 
-QJsonObject CustomPreset::toJson() const
+void CustomPreset::writeJson(json::JsonWriter& writer) const
 {
-    QJsonObject json;
-    json.insert(u"id"_s, id);
-    json.insert(u"name"_s, name);
-    json.insert(u"instruction"_s, instruction);
-    json.insert(u"tier"_s, model_tier::valueName(tier));
-    if (referenceFile)
-        json.insert(u"referenceFile"_s, *referenceFile);
-    return json;
+    writer.beginObject();
+    writer.key(u"id");
+    writer.string(id);
+    writer.key(u"name");
+    writer.string(name);
+    writer.key(u"instruction");
+    writer.string(instruction);
+    writer.key(u"tier");
+    writer.string(model_tier::valueName(tier));
+    if (referenceFile) {
+        writer.key(u"referenceFile");
+        writer.string(*referenceFile);
+    }
+    writer.endObject();
+}
+
+QString CustomPreset::toJson() const
+{
+    QString out;
+    json::JsonWriter writer(out, json::JsonWriter::Style::compact);
+    writeJson(writer);
+    return out;
 }
 
 std::optional<CustomPreset> CustomPreset::fromJson(const QJsonObject& json, FormatError* error)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/json/json_writer.h"
 #include "app/core/records/format_error.h"
 #include "app/core/transforms/model_tier.h"
 
@@ -23,8 +24,9 @@ struct CustomPreset {
                           const std::optional<QString>& newReferenceFile = {},
                           bool clearReferenceFile = false) const;
 
-    // {"id", "name", "instruction", "tier", "referenceFile"?}
-    QJsonObject toJson() const;
+    // {"id", "name", "instruction", "tier", "referenceFile"?}, in that order.
+    void writeJson(json::JsonWriter& writer) const;
+    QString toJson() const;
     // Fails ("Invalid CustomPreset JSON") unless id, name and instruction are non-empty
     // texts; an unknown tier reads as standard, a blank reference file as none.
     static std::optional<CustomPreset> fromJson(const QJsonObject& json,

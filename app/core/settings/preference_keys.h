@@ -51,5 +51,9 @@ inline const PreferenceKey<OptionalText> aiModelConfig{u"ai_model_config", std::
 inline const PreferenceKey<QStringList> terminalWindowClasses{u"terminal_window_classes", {}};
 inline const PreferenceKey<std::optional<qint64>> lastUpdateCheckAt{u"last_update_check_at",
                                                                     std::nullopt};
+// The desktop portal's token that lets the remote-desktop keyboard start again without
+// asking the user (Wayland); written by the host only.
+inline const PreferenceKey<OptionalText> remoteDesktopRestoreToken{u"remote_desktop_restore_token",
+                                                                   std::nullopt};
 
 } // namespace prefs

@@ -18,12 +18,6 @@
 
 using namespace Qt::StringLiterals;
 
-PreferencesWriteError::PreferencesWriteError(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
-{
-}
-
 struct PreferencesStore::Change {
     QString key;
     std::optional<QString> encoded; // none: remove the key

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
 #include "app/core/settings/preference_keys.h"
 
-#include <QException>
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
@@ -17,17 +17,9 @@
 class QSettings;
 
 // A write to the preferences file failed; the in-memory value keeps the new state.
-class PreferencesWriteError : public QException {
+class PreferencesWriteError : public MessageException<PreferencesWriteError> {
 public:
-    explicit PreferencesWriteError(QString message);
-    const QString& message() const { return m_message; }
-    void raise() const override { throw *this; }
-    PreferencesWriteError* clone() const override { return new PreferencesWriteError(*this); }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using MessageException::MessageException;
 };
 
 // The key-value preferences: loaded once into memory, read from memory, written key by

@@ -38,6 +38,24 @@ TransformDefinition TransformDefinition::instant(QString id, QString name, QStri
     return definition;
 }
 
+TransformDefinition TransformDefinition::instantChecked(QString id, QString name,
+                                                        QString description,
+                                                        TransformCategory category,
+                                                        QStringList keywords,
+                                                        CheckedApplyFunction apply)
+{
+    TransformDefinition definition =
+        instant(std::move(id), std::move(name), std::move(description), category,
+                std::move(keywords), [apply](const QString& input) { return apply(input).text; });
+    definition.applyChecked = std::move(apply);
+    return definition;
+}
+
+InstantResult TransformDefinition::applyInstant(const QString& input) const
+{
+    return applyChecked ? applyChecked(input) : InstantResult(apply(input));
+}
+
 TransformDefinition TransformDefinition::ai(QString id, QString name, QString description,
                                             TransformCategory category, QStringList keywords,
                                             QString systemPrompt, ModelTier tier)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/services/platform/clipboard_manager.h"
 
+#include "app/services/platform/clipboard_access.h"
 #include "app/services/platform/clipboard_sequence.h"
 #include "app/services/platform/keystroke_simulator.h"
+#include "app/services/platform/primary_selection.h"
+#include "app/services/platform/qt_clipboard_access.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -21,45 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Qt derives this one from the image formats; copying the real formats is enough.
-const QString kQtImageFormat = u"application/x-qt-image"_s;
-// Clipboard managers that honour it keep our temporary results out of their history.
-const QString kPasswordManagerHint = u"x-kde-passwordManagerHint"_s;
-// A read this slow means the owner does not answer; further formats would block as long.
-constexpr qint64 kSlowReadMs = 1000;
-
-// The paste result: notes when the target program first fetches it, so the clipboard is
-// put back only after the paste really happened.
-class TrackedMimeData : public QMimeData {
-public:
-    explicit TrackedMimeData(std::shared_ptr<std::atomic_bool> fetched)
-        : m_fetched(std::move(fetched))
-    {
-    }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
-    {
-        if (mimeType != kPasswordManagerHint)
-            m_fetched->store(true);
-        return QMimeData::retrieveData(mimeType, type);
-    }
-
-private:
-    std::shared_ptr<std::atomic_bool> m_fetched;
-};
-
 QClipboard* clipboard()
 {
     return QGuiApplication::clipboard();
 }
 
 } // namespace
-
-struct ClipboardManager::Snapshot {
-    QList<std::pair<QString, QByteArray>> formats;
-    bool isEmpty() const { return formats.isEmpty(); }
-};
 
 struct ClipboardManager::CaptureState {
     QString previousText;
@@ -73,10 +43,20 @@ struct ClipboardManager::CaptureState {
 
 ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
                                    QObject* parent)
+    : ClipboardManager(simulator, sequence, nullptr, nullptr, parent)
+{
+}
+
+ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
+                                   ClipboardAccess* access, PrimarySelection* selection,
+                                   QObject* parent)
     : QObject(parent)
     , m_trace(qEnvironmentVariableIsSet("QUELLOR_TRACE_CAPTURE"))
     , m_simulator(simulator)
     , m_sequence(sequence)
+    , m_ownAccess(access ? nullptr : std::make_unique<QtClipboardAccess>())
+    , m_access(access ? *access : *m_ownAccess)
+    , m_selection(selection)
 {
     if (m_trace) {
         m_clock.start();
@@ -87,57 +67,36 @@ ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSeque
     }
 }
 
-std::shared_ptr<ClipboardManager::Snapshot> ClipboardManager::takeSnapshot() const
-{
-    auto snapshot = std::make_shared<Snapshot>();
-    const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data)
-        return snapshot;
-    QElapsedTimer clock;
-    clock.start();
-    const QStringList formats = data->formats();
-    if (clock.elapsed() > kSlowReadMs) {
-        qWarning().noquote() << "[Quellor Text] The clipboard owner is not answering; its "
-                                "content cannot be saved.";
-        return snapshot;
-    }
-    for (const QString& format : formats) {
-        if (format == kQtImageFormat)
-            continue;
-        clock.restart();
-        QByteArray bytes = data->data(format);
-        if (clock.elapsed() > kSlowReadMs) {
-            qWarning().noquote() << "[Quellor Text] The clipboard owner stopped answering; "
-                                    "only part of its content was saved.";
-            break;
-        }
-        snapshot->formats.append({format, std::move(bytes)});
-    }
-    return snapshot;
-}
+ClipboardManager::~ClipboardManager() = default;
 
-void ClipboardManager::restore(const std::shared_ptr<Snapshot>& snapshot) const
+ClipboardManager::CaptureMode ClipboardManager::captureMode() const
 {
-    // An empty clipboard stays as it is now: there is nothing of the user's to put back.
-    if (!snapshot || snapshot->isEmpty())
-        return;
-    auto* data = new QMimeData;
-    for (const auto& [format, bytes] : snapshot->formats)
-        data->setData(format, bytes);
-    clipboard()->setMimeData(data, QClipboard::Clipboard);
+    if (!m_selection)
+        return CaptureMode::copyChord;
+    return m_selection->reach() == PrimarySelection::Reach::anyTime
+               ? CaptureMode::primarySelection
+               : CaptureMode::primarySelectionWhenFocused;
 }
 
 QString ClipboardManager::readText() const
 {
-    return clipboard()->text(QClipboard::Clipboard);
+    return m_access.text();
 }
 
 QFuture<QString> ClipboardManager::captureSelectedText()
 {
+    // The highlighted text needs no keystroke, and the clipboard stays untouched.
+    if (m_selection)
+        return m_selection->read();
+    return captureWithCopyChord();
+}
+
+QFuture<QString> ClipboardManager::captureWithCopyChord()
+{
     auto state = std::make_shared<CaptureState>();
     state->promise.start();
     QFuture<QString> future = state->promise.future();
-    state->previous = takeSnapshot();
+    state->previous = std::make_shared<Snapshot>(m_access.snapshot());
     state->previousText = readText();
     state->baseline = m_sequence ? m_sequence->current() : std::nullopt;
     state->pollsLeft = (m_captureTimeoutMs + kPollIntervalMs - 1) / kPollIntervalMs;
@@ -181,8 +140,8 @@ void ClipboardManager::finishCapture(const std::shared_ptr<CaptureState>& state,
                                  .arg(m_clock.elapsed() - m_lastChangeMs);
     }
     // Nothing landed on the clipboard: it is still the user's, untouched.
-    if (changed)
-        restore(state->previous);
+    if (changed && state->previous)
+        m_access.restore(*state->previous);
     state->promise.addResult(captured);
     state->promise.finish();
 }
@@ -223,12 +182,18 @@ QFuture<void> ClipboardManager::pasteBack(const QString& text)
     promise->start();
     QFuture<void> future = promise->future();
 
-    const std::shared_ptr<Snapshot> saved = takeSnapshot();
     auto fetched = std::make_shared<std::atomic_bool>(false);
-    auto* data = new TrackedMimeData(fetched);
-    data->setText(text);
-    data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
-    clipboard()->setMimeData(data, QClipboard::Clipboard);
+    std::shared_ptr<Snapshot> saved;
+    if (m_staged && *m_staged == text) {
+        // Already on the clipboard, written while our window had the focus. The user's
+        // clipboard cannot be put back here (only the focused program may write it).
+        m_staged.reset();
+        fetched->store(true);
+    } else {
+        m_staged.reset();
+        saved = std::make_shared<Snapshot>(m_access.snapshot());
+        m_access.setText(text, true, [fetched] { fetched->store(true); });
+    }
 
     QTimer::singleShot(kSettleBeforePasteMs, this, [this, promise, saved, fetched] {
         // No context on the continuation: the simulator may answer after this object is
@@ -247,8 +212,8 @@ void ClipboardManager::finishPaste(bool sent, const std::shared_ptr<QPromise<voi
                                    const std::shared_ptr<std::atomic_bool>& fetched)
 {
     if (!sent) {
-        qInfo().noquote() << "[Quellor Text] The result was not pasted: the target window "
-                             "does not have the focus. It stays on the clipboard.";
+        qInfo().noquote() << "[Quellor Text] The result was not pasted; it stays on the "
+                             "clipboard.";
         promise->finish();
         return;
     }
@@ -272,12 +237,26 @@ void ClipboardManager::restoreAfterPaste(const std::shared_ptr<QPromise<void>>& 
         });
         return;
     }
-    restore(saved);
+    if (saved)
+        m_access.restore(*saved);
     promise->finish();
+}
+
+void ClipboardManager::stageForPaste(const QString& text)
+{
+    if (m_access.writesWithoutFocus() || text.isEmpty())
+        return;
+    m_access.setText(text, true);
+    m_staged = text;
 }
 
 QFuture<void> ClipboardManager::writeText(const QString& text)
 {
-    clipboard()->setText(text, QClipboard::Clipboard);
+    if (m_staged && *m_staged == text) {
+        m_staged.reset();
+        return QtFuture::makeReadyFuture();
+    }
+    m_staged.reset();
+    m_access.setText(text, false);
     return QtFuture::makeReadyFuture();
 }

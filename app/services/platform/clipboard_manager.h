@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
+class ClipboardAccess;
 class ClipboardSequence;
 class KeystrokeSimulator;
-class QMimeData;
+class PrimarySelection;
+struct ClipboardSnapshot;
 
 // Copies the selection out of the program the user works in and pastes results back,
 // leaving the user's clipboard as it was, in every format it held.
@@ -26,15 +29,34 @@ public:
     // put back; slow programs get this long at most.
     static constexpr int kLongestRestoreWaitMs = 1500;
 
-    // The sequence may be null: the capture then compares texts.
+    // How a capture gets at the selection.
+    enum class CaptureMode {
+        copyChord,                   // a copy chord, then the clipboard (X11)
+        primarySelection,            // the highlighted text, read at once (data-control)
+        primarySelectionWhenFocused, // the highlighted text, once our window has the focus
+    };
+
+    // The sequence may be null: the capture then compares texts. Without an access the
+    // clipboard is Qt's; without a primary selection the capture sends a copy chord.
     ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
                      QObject* parent = nullptr);
+    ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
+                     ClipboardAccess* access, PrimarySelection* selection,
+                     QObject* parent = nullptr);
+    ~ClipboardManager() override;
+
+    CaptureMode captureMode() const;
 
     int captureTimeout() const { return m_captureTimeoutMs; }
     int pasteRestoreDelay() const { return m_pasteRestoreDelayMs; }
 
     // The selected text, or the empty text when nothing was copied in time. Never fails.
+    // With primarySelectionWhenFocused, call it once our window has the focus.
     QFuture<QString> captureSelectedText();
+    // Where only the focused program may write the clipboard, puts the text there now,
+    // while our window still has the focus; elsewhere does nothing. The next pasteBack or
+    // writeText of the same text then finds it in place.
+    void stageForPaste(const QString& text);
     // Pastes the text into the focused window and then puts the clipboard back. Empty
     // text does nothing. When the paste cannot be sent the text stays on the clipboard.
     QFuture<void> pasteBack(const QString& text);
@@ -42,11 +64,10 @@ public:
     QFuture<void> writeText(const QString& text);
 
 private:
-    struct Snapshot;
     struct CaptureState;
+    using Snapshot = ClipboardSnapshot;
 
-    std::shared_ptr<Snapshot> takeSnapshot() const;
-    void restore(const std::shared_ptr<Snapshot>& snapshot) const;
+    QFuture<QString> captureWithCopyChord();
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
     bool counterMoved(const CaptureState& state) const;
@@ -67,6 +88,11 @@ private:
 
     KeystrokeSimulator& m_simulator;
     ClipboardSequence* m_sequence;
+    std::unique_ptr<ClipboardAccess> m_ownAccess;
+    ClipboardAccess& m_access;
+    PrimarySelection* m_selection;
+    // The text stageForPaste put on the clipboard, until it is used or replaced.
+    std::optional<QString> m_staged;
     int m_captureTimeoutMs = 1000;
     int m_pasteRestoreDelayMs = 150;
 };

@@ -3,9 +3,11 @@
 
 #include "app/services/platform/method_channel.h"
 
+class ClipboardAccess;
 class ClipboardSequence;
 class GlobalHotkeyFacility;
 class KeystrokeSimulator;
+class PrimarySelection;
 class ScreenQuery;
 class WindowControl;
 
@@ -18,4 +20,6 @@ struct DesktopFacilities {
     GlobalHotkeyFacility* hotkeys = nullptr;
     WindowControl* window = nullptr;
     ScreenQuery* screens = nullptr;
+    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
 };

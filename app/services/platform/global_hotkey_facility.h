@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
 #include "app/core/records/key_chord.h"
 
-#include <QException>
 #include <QFuture>
 #include <QString>
 
@@ -11,27 +11,30 @@
 #include <utility>
 
 // Why a chord could not be grabbed, in words for the log and the settings.
-class HotkeyRegistrationError : public QException {
+class HotkeyRegistrationError : public MessageException<HotkeyRegistrationError> {
 public:
-    explicit HotkeyRegistrationError(QString message)
-        : m_message(std::move(message))
-        , m_what(m_message.toUtf8())
-    {
-    }
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-    void raise() const override { throw *this; }
-    HotkeyRegistrationError* clone() const override { return new HotkeyRegistrationError(*this); }
+    using MessageException::MessageException;
+};
 
-private:
-    QString m_message;
-    QByteArray m_what;
+// What a chord is for, for desktops that list the shortcuts programs bind (the portal's
+// global shortcuts): a stable id and a description the user reads in their settings.
+struct HotkeyPurpose {
+    QString id;
+    QString description;
 };
 
 // Chords pressed anywhere on the desktop, also while another program has the focus.
 class GlobalHotkeyFacility {
 public:
     virtual ~GlobalHotkeyFacility() = default;
+
+    // As below, with what the chord is for; desktops that show it override this one.
+    virtual QFuture<void> registerHotkey(const KeyChord& chord, const HotkeyPurpose& purpose,
+                                         std::function<void()> onPressed)
+    {
+        Q_UNUSED(purpose);
+        return registerHotkey(chord, std::move(onPressed));
+    }
 
     // Grabs the chord; onPressed runs on the event loop for every press. Fails with a
     // HotkeyRegistrationError (another program holds the chord, the key is unknown).

@@ -39,6 +39,16 @@ KeyChord HotkeyService::defaultHotKey()
     return chord;
 }
 
+HotkeyPurpose HotkeyService::globalPurpose()
+{
+    return {u"palette"_s, u"Open the Quellor Text palette on the selected text"_s};
+}
+
+HotkeyPurpose HotkeyService::transformPurpose(const QString& transformId, const QString& name)
+{
+    return {u"transform:"_s + transformId, u"Quellor Text: "_s + name};
+}
+
 HotkeyService::HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
                              std::function<void(const QString&)> onTransformHotkey, QObject* parent)
     : QObject(parent)
@@ -107,7 +117,7 @@ QFuture<bool> HotkeyService::registerHotkey(const std::optional<KeyChord>& chord
         return removeGlobal()
             .then(this,
                   [this, wanted] {
-                      return m_facility.registerHotkey(wanted, [this] {
+                      return m_facility.registerHotkey(wanted, globalPurpose(), [this] {
                           if (m_onHotkey)
                               m_onHotkey();
                       });
@@ -149,8 +159,9 @@ QFuture<void> HotkeyService::addTransforms(QList<TransformHotkey> remaining)
         return QtFuture::makeReadyFuture();
     const TransformHotkey next = remaining.takeFirst();
     const QString id = next.transformId;
+    const QString name = m_transformNames ? m_transformNames(id) : id;
     return m_facility
-        .registerHotkey(next.hotKey,
+        .registerHotkey(next.hotKey, transformPurpose(id, name.isEmpty() ? id : name),
                         [this, id] {
                             if (m_onTransformHotkey)
                                 m_onTransformHotkey(id);

@@ -4,6 +4,7 @@
 #include "app/core/records/key_chord.h"
 #include "app/core/records/transform_hotkey.h"
 #include "app/services/platform/chord_label.h"
+#include "app/services/platform/global_hotkey_facility.h"
 
 #include <QFuture>
 #include <QList>
@@ -24,6 +25,12 @@ class HotkeyService : public QObject {
 public:
     // Control+Shift+Comma.
     static KeyChord defaultHotKey();
+    // What the global chord is for, and a transform chord's id and description.
+    static HotkeyPurpose globalPurpose();
+    static HotkeyPurpose transformPurpose(const QString& transformId, const QString& name);
+    // The transform names used in descriptions; without it, the ids are.
+    using TransformNames = std::function<QString(const QString& transformId)>;
+    void setTransformNames(TransformNames names) { m_transformNames = std::move(names); }
 
     HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
                   std::function<void(const QString& transformId)> onTransformHotkey,
@@ -57,6 +64,7 @@ private:
     GlobalHotkeyFacility& m_facility;
     std::function<void()> m_onHotkey;
     std::function<void(const QString&)> m_onTransformHotkey;
+    TransformNames m_transformNames;
     std::optional<KeyChord> m_registeredHotkey;
     QMap<QString, KeyChord> m_registeredTransformHotkeys;
     QFuture<void> m_pending;

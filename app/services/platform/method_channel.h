@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QException>
+#include "app/core/message_exception.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -13,16 +14,15 @@
 
 // How a call over a channel can fail: the other side answered with an error, it does not
 // know the method, or nobody answers on that side yet.
-class ChannelException : public QException {
+class ChannelException : public MessageException<ChannelException> {
 public:
     enum class Kind { error, notImplemented, noHandler };
 
     ChannelException(Kind kind, QString code, QString message, QVariant details = {})
-        : m_kind(kind)
+        : MessageException(message, code + QStringLiteral(": ") + message)
+        , m_kind(kind)
         , m_code(std::move(code))
-        , m_message(std::move(message))
         , m_details(std::move(details))
-        , m_what(describe().toUtf8())
     {
     }
 
@@ -38,21 +38,14 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
     const QVariant& details() const { return m_details; }
     // "code: message", as the log lines show it.
-    QString describe() const { return m_code + QStringLiteral(": ") + m_message; }
-
-    const char* what() const noexcept override { return m_what.constData(); }
-    void raise() const override { throw *this; }
-    ChannelException* clone() const override { return new ChannelException(*this); }
+    QString describe() const { return m_code + QStringLiteral(": ") + message(); }
 
 private:
     Kind m_kind;
     QString m_code;
-    QString m_message;
     QVariant m_details;
-    QByteArray m_what;
 };
 
 // One end of a named in-process method channel between the host and the library. Only

@@ -98,7 +98,9 @@ bool isSentenceEnd(char16_t c)
     return c == u'.' || c == u'!' || c == u'?';
 }
 
-// Upper-cases each match of (?:^|[.!?]\s+)\S in the lower-cased text.
+// Upper-cases, in the lower-cased text, the first non-white-space character and each
+// match of [.!?]\s+\S: selections often begin with white space or a line break, which
+// the pattern's ^ alone would leave lower-case.
 QString sentenceCase(const QString& input)
 {
     const QString lower = text::toLowerFull(input);
@@ -107,11 +109,14 @@ QString sentenceCase(const QString& input)
     QString out;
     out.reserve(n + n / 64);
     qsizetype i = 0;
-    if (n > 0 && !text::isEcmaSpace(text[0].unicode())) {
-        text::appendUpperUnit(out, text[0].unicode());
-        i = 1;
+    while (i < n && text::isEcmaSpace(text[i].unicode()))
+        ++i;
+    qsizetype copied = 0;
+    if (i < n) {
+        out.append(text.first(i));
+        text::appendUpperUnit(out, text[i].unicode());
+        copied = ++i;
     }
-    qsizetype copied = i;
     while (i < n) {
         if (!isSentenceEnd(text[i].unicode())) {
             ++i;

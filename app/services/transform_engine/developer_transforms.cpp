@@ -15,19 +15,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kInvalidJson = u"[Error: invalid JSON input]"_s;
+const InstantResult kInvalidJson = InstantResult::failed(u"invalid JSON input"_s);
 
 // Results past this many code units (1 GiB of text) are refused rather than built: an
 // indented rendering of a deeply nested document grows with the square of its depth.
 constexpr qsizetype kMaxResultSize = qsizetype(512) * 1024 * 1024;
 
-const QString& resultTooLarge()
+const InstantResult& resultTooLarge()
 {
-    static const QString error = u"[Error: result would be too large]"_s;
+    static const InstantResult error = InstantResult::failed(u"result would be too large"_s);
     return error;
 }
 
-QString writeJson(const QString& input, json::JsonWriter::Style style)
+InstantResult writeJson(const QString& input, json::JsonWriter::Style style)
 {
     const json::JsonDocument document = json::JsonDocument::parse(input);
     if (!document.isValid())
@@ -226,7 +226,7 @@ QString extractEmails(const QString& input)
     return out;
 }
 
-QString csvToJson(const QString& input)
+InstantResult csvToJson(const QString& input)
 {
     if (text::trimmed(input).isEmpty())
         return u"[]"_s;
@@ -312,14 +312,14 @@ QString fieldText(const json::JsonDocument& document, json::JsonDocument::NodeIn
     return text;
 }
 
-QString jsonToCsv(const QString& input)
+InstantResult jsonToCsv(const QString& input)
 {
     const json::JsonDocument document = json::JsonDocument::parse(input);
     if (!document.isValid())
         return kInvalidJson;
     const auto root = document.root();
     if (document.type(root) != json::NodeType::array)
-        return u"[Error: expected a JSON array of objects]"_s;
+        return InstantResult::failed(u"expected a JSON array of objects"_s);
 
     QStringList columns;
     QHash<QString, qsizetype> columnIndex;
@@ -374,11 +374,11 @@ const QList<TransformDefinition>& developerTransforms()
     using C = TransformCategory;
     using Style = json::JsonWriter::Style;
     static const QList<TransformDefinition> transforms{
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"dev.json_format"_s, u"JSON Format"_s, u"Pretty-print JSON with indentation"_s,
             C::developer, {u"json"_s, u"format"_s, u"pretty"_s, u"beautify"_s, u"indent"_s},
             [](const QString& s) { return writeJson(s, Style::indented); }),
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"dev.json_minify"_s, u"JSON Minify"_s,
             u"Compact JSON onto a single line, removing whitespace"_s, C::developer,
             {u"json"_s, u"minify"_s, u"compact"_s, u"compress"_s, u"uglify"_s},
@@ -401,14 +401,14 @@ const QList<TransformDefinition>& developerTransforms()
             u"dev.extract_emails"_s, u"Extract Emails"_s,
             u"List every email address found in the text, one per line"_s, C::developer,
             {u"extract"_s, u"emails"_s, u"addresses"_s, u"mail"_s}, extractEmails),
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"dev.csv_to_json"_s, u"CSV to JSON"_s,
             u"Convert CSV (with a header row) to a JSON array of objects"_s, C::developer,
             {u"csv"_s, u"json"_s, u"convert"_s, u"table"_s}, csvToJson),
-        TransformDefinition::instant(u"dev.json_to_csv"_s, u"JSON to CSV"_s,
-                                     u"Convert a JSON array of objects to CSV with a header row"_s,
-                                     C::developer, {u"json"_s, u"csv"_s, u"convert"_s, u"table"_s},
-                                     jsonToCsv),
+        TransformDefinition::instantChecked(
+            u"dev.json_to_csv"_s, u"JSON to CSV"_s,
+            u"Convert a JSON array of objects to CSV with a header row"_s, C::developer,
+            {u"json"_s, u"csv"_s, u"convert"_s, u"table"_s}, jsonToCsv),
     };
     return transforms;
 }

@@ -44,12 +44,12 @@ QString base64Encode(const QString& input)
     return base64::encodeUtf8Of(input);
 }
 
-QString base64Decode(const QString& input)
+InstantResult base64Decode(const QString& input)
 {
     const QStringView trimmed = text::trimmed(input);
     std::optional<QByteArray> bytes = base64::decode(trimmed);
     std::optional<QString> decoded = bytes ? text::decodeUtf8Strict(*bytes) : std::nullopt;
-    return decoded ? *decoded : u"[Error: invalid Base64 input]"_s;
+    return decoded ? InstantResult(*decoded) : InstantResult::failed(u"invalid Base64 input"_s);
 }
 
 bool isUrlUnreserved(char c)
@@ -81,9 +81,9 @@ QString urlEncode(const QString& input)
     return out;
 }
 
-QString urlDecode(const QString& input)
+InstantResult urlDecode(const QString& input)
 {
-    static const QString error = u"[Error: invalid URL-encoded input]"_s;
+    static const InstantResult error = InstantResult::failed(u"invalid URL-encoded input"_s);
     bool ascii = true;
     for (const QChar c : input) {
         if (c.unicode() >= 0x80) {
@@ -112,7 +112,7 @@ QString urlDecode(const QString& input)
         i += 2;
     }
     std::optional<QString> text = text::decodeUtf8Strict(bytes);
-    return text ? *text : error;
+    return text ? InstantResult(*text) : error;
 }
 
 QString htmlEncode(const QString& input)
@@ -206,13 +206,13 @@ QString jsonEscape(const QString& input)
     return out;
 }
 
-QString jsonUnescape(const QString& input)
+InstantResult jsonUnescape(const QString& input)
 {
     const bool quoted = input.size() >= 2 && input.front() == u'"' && input.back() == u'"';
     const QString literal = quoted ? input : u'"' + input + u'"';
     const json::JsonDocument document = json::JsonDocument::parse(literal);
     if (!document.isValid() || document.type(document.root()) != json::NodeType::string)
-        return u"[Error: invalid JSON string]"_s;
+        return InstantResult::failed(u"invalid JSON string"_s);
     return document.stringValue(document.root());
 }
 
@@ -258,11 +258,11 @@ std::optional<QString> replaceBracedEscapes(const QString& input)
     return out;
 }
 
-QString unicodeUnescape(const QString& input)
+InstantResult unicodeUnescape(const QString& input)
 {
     const std::optional<QString> braced = replaceBracedEscapes(input);
     if (!braced)
-        return u"[Error: invalid Unicode escape]"_s;
+        return InstantResult::failed(u"invalid Unicode escape"_s);
     const QStringView text(*braced);
     const qsizetype n = text.size();
     QString out;
@@ -300,14 +300,14 @@ const QList<TransformDefinition>& encodingTransforms()
         TransformDefinition::instant(u"encoding.base64_encode"_s, u"Base64 Encode"_s,
                                      u"Encode text to Base64"_s, C::encoding,
                                      {u"base64"_s, u"encode"_s, u"b64"_s}, base64Encode),
-        TransformDefinition::instant(u"encoding.base64_decode"_s, u"Base64 Decode"_s,
-                                     u"Decode Base64 text back to plain text"_s, C::encoding,
-                                     {u"base64"_s, u"decode"_s, u"b64"_s}, base64Decode),
+        TransformDefinition::instantChecked(u"encoding.base64_decode"_s, u"Base64 Decode"_s,
+                                            u"Decode Base64 text back to plain text"_s, C::encoding,
+                                            {u"base64"_s, u"decode"_s, u"b64"_s}, base64Decode),
         TransformDefinition::instant(u"encoding.url_encode"_s, u"URL Encode"_s,
                                      u"Percent-encode text for safe use in a URL"_s, C::encoding,
                                      {u"url"_s, u"percent"_s, u"encode"_s, u"uri"_s, u"escape"_s},
                                      urlEncode),
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"encoding.url_decode"_s, u"URL Decode"_s,
             u"Decode percent-encoded URL text back to plain text"_s, C::encoding,
             {u"url"_s, u"percent"_s, u"decode"_s, u"uri"_s, u"unescape"_s}, urlDecode),
@@ -323,7 +323,7 @@ const QList<TransformDefinition>& encodingTransforms()
             u"encoding.json_escape"_s, u"JSON String Escape"_s,
             u"Escape text for use inside a JSON string (no surrounding quotes)"_s, C::encoding,
             {u"json"_s, u"escape"_s, u"string"_s, u"quote"_s}, jsonEscape),
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"encoding.json_unescape"_s, u"JSON String Unescape"_s,
             u"Decode a JSON-escaped string back to plain text"_s, C::encoding,
             {u"json"_s, u"unescape"_s, u"string"_s, u"decode"_s}, jsonUnescape),
@@ -331,7 +331,7 @@ const QList<TransformDefinition>& encodingTransforms()
             u"encoding.unicode_escape"_s, u"Unicode Escape"_s,
             u"Escape non-ASCII characters as \\uXXXX sequences"_s, C::encoding,
             {u"unicode"_s, u"escape"_s, u"\\u"_s, u"codepoint"_s}, unicodeEscape),
-        TransformDefinition::instant(
+        TransformDefinition::instantChecked(
             u"encoding.unicode_unescape"_s, u"Unicode Unescape"_s,
             u"Convert \\uXXXX (and \\u{...}) sequences back to characters"_s, C::encoding,
             {u"unicode"_s, u"unescape"_s, u"\\u"_s, u"decode"_s}, unicodeUnescape),

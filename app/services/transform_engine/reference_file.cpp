@@ -11,28 +11,18 @@
 
 using namespace Qt::StringLiterals;
 
-ReferenceFileException::ReferenceFileException(QString referenceFile, ReferenceFileProblem problem)
-    : m_referenceFile(std::move(referenceFile))
-    , m_problem(problem)
-    , m_what(text().toUtf8())
-{
-}
+namespace {
 
-QString ReferenceFileException::fileName() const
+QString shortMessageFor(const QString& referenceFile, ReferenceFileProblem problem)
 {
-    return QFileInfo(m_referenceFile).fileName();
-}
-
-QString ReferenceFileException::shortMessage() const
-{
-    const QString name = fileName();
-    switch (m_problem) {
+    const QString name = QFileInfo(referenceFile).fileName();
+    switch (problem) {
     case ReferenceFileProblem::missing:
         return u"The reference file \""_s + name +
                u"\" wasn't found — it may have been moved or deleted (expected at "_s +
-               m_referenceFile + u")."_s;
+               referenceFile + u")."_s;
     case ReferenceFileProblem::unreadable:
-        return u"The reference file \""_s + name + u"\" couldn't be read ("_s + m_referenceFile +
+        return u"The reference file \""_s + name + u"\" couldn't be read ("_s + referenceFile +
                u")."_s +
                u" Check the file's permissions: your user must be allowed to read it and to "
                u"open its folder."_s;
@@ -48,15 +38,24 @@ QString ReferenceFileException::shortMessage() const
     return {};
 }
 
-QString ReferenceFileException::text() const
+} // namespace
+
+ReferenceFileException::ReferenceFileException(QString referenceFile, ReferenceFileProblem problem)
+    : MessageException(shortMessageFor(referenceFile, problem) +
+                       u" Edit the transform in Settings › Transforms to relink or remove it."_s)
+    , m_referenceFile(std::move(referenceFile))
+    , m_problem(problem)
 {
-    return shortMessage() +
-           u" Edit the transform in Settings › Transforms to relink or remove it."_s;
 }
 
-const char* ReferenceFileException::what() const noexcept
+QString ReferenceFileException::fileName() const
 {
-    return m_what.constData();
+    return QFileInfo(m_referenceFile).fileName();
+}
+
+QString ReferenceFileException::shortMessage() const
+{
+    return shortMessageFor(m_referenceFile, m_problem);
 }
 
 QString ReferenceFileStatus::directory() const

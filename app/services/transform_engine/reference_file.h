@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
+
 #include <QByteArray>
-#include <QException>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,8 @@ enum class ReferenceFileProblem { missing, unreadable, notText, tooLarge };
 inline constexpr qint64 kReferenceFileLimit = 1024 * 1024;
 
 // Why a reference file could not be used. Travels through QFuture as an exception.
-class ReferenceFileException : public QException {
+// message() is what a failed run shows: the short message and how to fix the preset.
+class ReferenceFileException : public MessageException<ReferenceFileException> {
 public:
     ReferenceFileException(QString referenceFile, ReferenceFileProblem problem);
 
@@ -25,17 +27,10 @@ public:
     ReferenceFileProblem problem() const { return m_problem; }
     QString fileName() const;
     QString shortMessage() const;
-    // What a failed run shows: the short message and how to fix the preset.
-    QString text() const;
-
-    void raise() const override { throw *this; }
-    ReferenceFileException* clone() const override { return new ReferenceFileException(*this); }
-    const char* what() const noexcept override;
 
 private:
     QString m_referenceFile;
     ReferenceFileProblem m_problem;
-    QByteArray m_what;
 };
 
 struct ReferenceFileStatus {

@@ -44,12 +44,13 @@ TransformResultStream* TransformExecutor::execute(const TransformDefinition& def
 
     // The watcher is the stream's child: a stream deleted before the result arrives
     // takes the pending delivery with it.
-    auto* watcher = new QFutureWatcher<QString>(stream);
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, stream, [stream, watcher] {
-        stream->pushValue(watcher->result());
+    auto* watcher = new QFutureWatcher<InstantResult>(stream);
+    QObject::connect(watcher, &QFutureWatcher<InstantResult>::finished, stream, [stream, watcher] {
+        stream->pushResult(watcher->result());
         stream->finish();
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(m_pool, definition.apply, text));
+    watcher->setFuture(
+        QtConcurrent::run(m_pool, [definition, text] { return definition.applyInstant(text); }));
     return stream;
 }

@@ -23,6 +23,14 @@ void TransformResultStream::pushValue(const QString& text)
     emit valueReady(text);
 }
 
+void TransformResultStream::pushResult(const InstantResult& result)
+{
+    if (m_cancelled || m_ended)
+        return;
+    m_resultFailure = result.failure;
+    pushValue(result.text);
+}
+
 void TransformResultStream::finish()
 {
     if (m_cancelled || m_ended)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/transforms/instant_result.h"
 #include "app/core/transforms/transform_error.h"
 
 #include <QObject>
@@ -26,10 +27,14 @@ public:
 
     // The last value delivered, if any.
     const std::optional<QString>& lastValue() const { return m_lastValue; }
+    // Why the last value is an instant transform's report of bad input ("[Error: …]")
+    // rather than a result; views show it like any value, the command line does not.
+    const std::optional<QString>& resultFailure() const { return m_resultFailure; }
     const std::optional<TransformError>& error() const { return m_error; }
 
     // Producer side. Ignored after the stream ended or was cancelled.
     void pushValue(const QString& text);
+    void pushResult(const InstantResult& result);
     void finish();
     void fail(const TransformError& error);
 
@@ -42,6 +47,7 @@ signals:
 
 private:
     std::optional<QString> m_lastValue;
+    std::optional<QString> m_resultFailure;
     std::optional<TransformError> m_error;
     bool m_cancelled = false;
     bool m_ended = false;

@@ -396,6 +396,8 @@ void PaletteController::accept()
         emit self->acceptFinished();
     };
     ClipboardManager& clipboard = m_state.clipboardManagerProvider();
+    // Where only the focused program may write the clipboard, this is the last moment.
+    clipboard.stageForPaste(text);
     m_state.windowServiceProvider()
         .hideForPaste()
         .then([text, autoPaste, finish, &clipboard] {

@@ -225,7 +225,8 @@ bool PaletteView::eventFilter(QObject* watched, QEvent* event)
             window->startSystemMove();
         return true;
     }
-    if (watched == m_resizeHandle) {
+    if (watched == m_resizeHandle &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStartY = mouse->globalPosition().y();
@@ -338,15 +339,19 @@ void PaletteView::renderPreview()
     m_preview->setFixedHeight(int(m_controller.shownPreviewHeight(height())));
     const auto& error = m_controller.errorText();
     restyle(m_preview, error ? u"warningPanel"_s : u"card"_s);
+    // A failed run keeps whatever text arrived before its error in view.
+    const QString partial = error ? m_controller.previewText().value_or(QString()) : QString();
     m_previewError->setVisible(error.has_value());
     m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_previewTitle->setVisible(!error);
-    m_previewBody->setVisible(!error);
+    m_previewBody->setVisible(!error || !partial.isEmpty());
     m_footer->setVisible(!error);
     if (error) {
         m_previewError->setText(u"⚠ "_s + *error);
         m_previewStatus->clear();
         m_chainButton->hide();
+        if (m_previewBody->toPlainText() != partial)
+            m_previewBody->setPlainText(partial);
         return;
     }
     QStringList status;

@@ -25,6 +25,7 @@ public:
     QListView* list() const { return m_list; }
     PaletteListModel* listModel() const { return m_listModel; }
     QPlainTextEdit* previewBody() const { return m_previewBody; }
+    QLabel* previewError() const { return m_previewError; }
     QLabel* sourceStrip() const { return m_source; }
     QLabel* footer() const { return m_footer; }
 

@@ -151,10 +151,10 @@ void FullWindowController::launch(const TransformDefinition& transform, const QS
         m_outputText = value;
         emit changed();
     });
+    // The text that arrived before a failure stays shown beside the error.
     connect(stream, &TransformResultStream::failed, this, [this](const TransformError& error) {
         m_errorText = error.text();
         m_errorSettingsPage = error.settingsPage;
-        m_outputText.clear();
         m_isRunning = false;
         stopRunClock();
         cancelRun();
@@ -198,7 +198,8 @@ void FullWindowController::recordHistory(const TransformDefinition& transform, c
 
 void FullWindowController::useOutputAsInput()
 {
-    if (m_outputText.isEmpty())
+    // A failed run's partial text is no result to build on.
+    if (m_outputText.isEmpty() || m_errorText)
         return;
     replaceInput(m_outputText);
     m_outputText.clear();

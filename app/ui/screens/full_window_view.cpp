@@ -202,6 +202,15 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
         QTimer::singleShot(kNoticeMs, m_notice, &QWidget::hide);
     });
     outputHeader->addWidget(m_copy);
+    // A failed run names its error here; whatever text arrived before it stays below.
+    m_outputError = new QLabel;
+    m_outputError->setProperty("textTone", u"error"_s);
+    m_outputError->setWordWrap(true);
+    m_outputError->setTextFormat(Qt::PlainText);
+    m_outputError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_outputError->setAccessibleName(u"Error"_s);
+    m_outputError->hide();
+    outputPane->addWidget(m_outputError);
     m_output = new QPlainTextEdit;
     m_output->setObjectName(u"outputPane"_s);
     m_output->setReadOnly(true);
@@ -344,14 +353,16 @@ void FullWindowView::renderOutput()
     const QString& output = m_controller.outputText();
     const auto& error = m_controller.errorText();
     m_outputBusy->setVisible(running);
-    m_useAsInput->setVisible(!output.isEmpty() && !running);
+    // A failed run's partial text can be read and copied, not used as the next input.
+    m_useAsInput->setVisible(!output.isEmpty() && !running && !error);
     m_copy->setVisible(!output.isEmpty());
-    m_output->setProperty("error", error.has_value());
+    m_outputError->setVisible(error.has_value());
+    m_outputError->setText(error.value_or(QString()));
+    if (m_output->toPlainText() != output)
+        m_output->setPlainText(output);
     m_openSettings->setVisible(error && m_controller.errorSettingsPage());
-    const QString shown = error ? *error : output;
-    if (m_output->toPlainText() != shown)
-        m_output->setPlainText(shown);
     m_output->setPlaceholderText(running ? u"Generating…"_s
+                                 : error ? QString()
                                          : u"Select a transform to see the result..."_s);
     m_outputStats->setText(formatTextStats(output));
     const auto& stats = m_controller.runStats();

@@ -26,6 +26,7 @@ public:
 
     QPlainTextEdit* input() const { return m_input; }
     QPlainTextEdit* output() const { return m_output; }
+    QLabel* outputError() const { return m_outputError; }
     QListWidget* list() const { return m_list; }
     QToolButton* tierSelector() const { return m_tier; }
     QLabel* runLine() const { return m_runLine; }
@@ -54,6 +55,7 @@ private:
     QLabel* m_outputBusy = nullptr;
     QToolButton* m_useAsInput = nullptr;
     QToolButton* m_copy = nullptr;
+    QLabel* m_outputError = nullptr;
     QPlainTextEdit* m_output = nullptr;
     QLabel* m_outputStats = nullptr;
     QLabel* m_runLine = nullptr;

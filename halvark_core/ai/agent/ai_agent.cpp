@@ -28,10 +28,17 @@ void AiAgent::sendStream(const QString& text, const std::optional<QString>& syst
     stream->setParent(this);
     connect(stream, &ChatStream::delta, this, &AiAgent::piece);
     connect(stream, &ChatStream::finished, this, [this, stream] { record(stream->usage()); });
-    connect(stream, &ChatStream::failed, this, [this](const QString& message) { end(message); });
+    connect(stream, &ChatStream::failed, this, [this, stream](const QString& message) {
+        // An answer the provider stopped itself (cut, refused, filtered) is billed: its
+        // usage is recorded before the run fails.
+        if (stream->wasStoppedByProvider())
+            record(stream->usage(), message);
+        else
+            end(message);
+    });
 }
 
-void AiAgent::record(const std::optional<ChatUsage>& usage)
+void AiAgent::record(const std::optional<ChatUsage>& usage, const std::optional<QString>& error)
 {
     const ChatUsage counts = usage.value_or(ChatUsage{});
     UsageEvent event;
@@ -44,13 +51,15 @@ void AiAgent::record(const std::optional<ChatUsage>& usage)
                                            counts.outputTokens);
     event.taskLabel = m_run.taskLabel;
     m_recorder.record(event)
-        .then(this, [this] { end(std::nullopt); })
+        .then(this, [this, error] { end(error); })
         .onFailed(this,
-                  [this](const QException& error) {
-                      end(u"Could not record the usage of this run: "_s +
-                          QString::fromUtf8(error.what()));
+                  [this, error](const QException& failure) {
+                      end(error.value_or(u"Could not record the usage of this run: "_s +
+                                         QString::fromUtf8(failure.what())));
                   })
-        .onFailed(this, [this] { end(u"Could not record the usage of this run"_s); });
+        .onFailed(this, [this, error] {
+            end(error.value_or(u"Could not record the usage of this run"_s));
+        });
 }
 
 void AiAgent::end(const std::optional<QString>& error)

@@ -15,7 +15,8 @@ class PricingCatalog;
 class UsageRecorder;
 
 // One AI run against one provider, model, key and server: streams the answer's pieces
-// and, once the answer is complete, records its token usage and estimated cost exactly
+// and, once the answer is complete (or the provider stopped it and bills it: cut at the
+// output limit, refused, filtered), records its token usage and estimated cost exactly
 // once. A caller that stops listening (disconnects or goes away) does not stop the run:
 // the answer is still read to its end so that its usage is recorded. The agent deletes
 // itself after its last signal.
@@ -44,12 +45,14 @@ signals:
     void piece(const QString& text);
     // After the usage event has been stored.
     void finished();
-    // The provider, the network or the recorder failed; no usage is recorded for a
-    // failed answer.
+    // The provider, the network or the recorder failed, or the provider stopped the
+    // answer before it was whole (its usage is recorded then, before this signal).
     void failed(const QString& message);
 
 private:
-    void record(const std::optional<ChatUsage>& usage);
+    // Then ends the run: finished, or failed with `error` when given.
+    void record(const std::optional<ChatUsage>& usage,
+                const std::optional<QString>& error = std::nullopt);
     void end(const std::optional<QString>& error);
 
     Run m_run;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/anthropic_client.h"
 
+#include "halvark_core/ai/chat/anthropic_output_caps.h"
 #include "halvark_core/ai/chat/json_fields.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_stream_decoder.h"
 
-#include <QMutex>
 #include <QPointer>
 #include <QUrl>
 
@@ -48,6 +48,9 @@ private:
             if (delta.value(u"type").toString() == u"text_delta")
                 stream.appendDelta(delta.value(u"text").toString());
         } else if (type == u"message_delta") {
+            const QJsonValue reason = json_fields::object(*data, u"delta").value(u"stop_reason");
+            if (reason.isString())
+                noteFinishReason(reason.toString());
             // Counts here are cumulative: they replace, never add.
             const QJsonObject usage = json_fields::object(*data, u"usage");
             if (usage.value(u"output_tokens").isDouble())
@@ -58,25 +61,15 @@ private:
                                       json_fields::integer(usage, u"cache_read_input_tokens");
             stream.reportUsage(m_usage);
         } else if (type == u"message_stop") {
-            stream.finish();
+            complete(stream);
         }
     }
 
+    // The protocol's own end is message_stop; a stream closed before it is cut short.
+    void atEnd(ChatStream& stream) override { stream.fail(truncatedText()); }
+
     ChatUsage m_usage;
 };
-
-// Output caps learnt from listings: base URL + model id -> max_tokens.
-QHash<QString, int>& knownCaps()
-{
-    static QHash<QString, int> caps;
-    return caps;
-}
-
-QMutex& capsMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 } // namespace
 
@@ -106,42 +99,37 @@ void AnthropicClient::start(const ChatRequest& request, int maxTokens, ChatStrea
 
 ChatStream* AnthropicClient::streamChat(const ChatRequest& request)
 {
-    const QString capKey = m_baseUrl + u'|' + request.model;
-    std::optional<int> cap;
-    {
-        const QMutexLocker lock(&capsMutex());
-        if (const auto found = knownCaps().constFind(capKey); found != knownCaps().constEnd())
-            cap = *found;
-    }
     auto* stream = new ChatStream;
-    if (cap) {
-        start(request, *cap, stream);
+    if (const auto kept = anthropic_output_caps::Store(m_capsFile).listing(m_baseUrl, now())) {
+        start(request, anthropic_output_caps::capFor(*kept, request.model), stream);
         return stream;
     }
-    // The cap comes from the listing once; a failed listing falls back to a safe value.
+    // The listing (which keeps its caps for the next runs) comes first; without one the
+    // documented cap of the model's family stands in.
     QPointer<ChatStream> guard(stream);
     const std::weak_ptr<int> client = m_alive;
-    listModels().then(stream,
-                      [this, client, request, capKey, guard](QFuture<QList<ListedModel>> done) {
-                          int maxTokens = kFallbackMaxTokens;
-                          try {
-                              for (const ListedModel& model : done.result()) {
-                                  const int modelCap = model.extra.value(u"max_tokens").toInt();
-                                  if (model.id == request.model && modelCap > 0)
-                                      maxTokens = modelCap;
-                              }
-                              const QMutexLocker lock(&capsMutex());
-                              knownCaps().insert(capKey, maxTokens);
-                          } catch (const ChatError&) {
-                          }
-                          if (!guard)
-                              return;
-                          if (client.expired())
-                              guard->fail(u"The request was cancelled"_s);
-                          else
-                              start(request, maxTokens, guard);
-                      });
+    listModels().then(stream, [this, client, request, guard](QFuture<QList<ListedModel>> done) {
+        anthropic_output_caps::Caps listed;
+        try {
+            for (const ListedModel& model : done.result()) {
+                if (const int cap = model.extra.value(u"max_tokens").toInt(); cap > 0)
+                    listed.insert(model.id, cap);
+            }
+        } catch (const ChatError&) {
+        }
+        if (!guard)
+            return;
+        if (client.expired())
+            guard->fail(u"The request was cancelled"_s);
+        else
+            start(request, anthropic_output_caps::capFor(listed, request.model), guard);
+    });
     return stream;
+}
+
+QDateTime AnthropicClient::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
 QFuture<QList<ListedModel>> AnthropicClient::listModels()
@@ -152,8 +140,12 @@ QFuture<QList<ListedModel>> AnthropicClient::listModels()
             return std::nullopt;
         return u"/models?limit=1000&after_id="_s + QString::fromUtf8(QUrl::toPercentEncoding(last));
     };
-    return getPages(u"/models?limit=1000"_s, next).then([](const QList<QJsonDocument>& pages) {
+    const QString server = m_baseUrl;
+    const QString capsFile = m_capsFile;
+    const QDateTime listedAt = now();
+    return getPages(u"/models?limit=1000"_s, next).then([=](const QList<QJsonDocument>& pages) {
         QList<ListedModel> models;
+        anthropic_output_caps::Caps caps;
         for (const QJsonDocument& page : pages) {
             for (const QJsonValue& value : page.object().value(u"data").toArray()) {
                 const QJsonObject entry = value.toObject();
@@ -163,8 +155,12 @@ QFuture<QList<ListedModel>> AnthropicClient::listModels()
                      {u"chat"_s},
                      name.isString() ? std::optional<QString>(name.toString()) : std::nullopt,
                      entry});
+                if (const int cap = entry.value(u"max_tokens").toInt(); cap > 0)
+                    caps.insert(models.back().id, cap);
             }
         }
+        // Every listing, a run's or the settings', refreshes the caps kept on disk.
+        anthropic_output_caps::Store(capsFile).remember(server, caps, listedAt);
         return models;
     });
 }

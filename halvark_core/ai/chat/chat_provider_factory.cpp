@@ -10,16 +10,11 @@
 
 using namespace Qt::StringLiterals;
 
-std::unique_ptr<ChatClient> createChatProvider(AiProvider provider,
-                                               const std::optional<QString>& apiKey,
-                                               const std::optional<QString>& baseUrl)
+namespace {
+
+std::unique_ptr<HttpChatClient> clientFor(AiProvider provider, const std::optional<QString>& apiKey,
+                                          const QString& server)
 {
-    std::optional<QString> address;
-    if (baseUrl && !text::trimmed(*baseUrl).isEmpty())
-        address = text::trimmed(*baseUrl).toString();
-    else
-        address = ai_provider::info(provider).defaultBaseUrl;
-    const QString server = address.value_or(QString());
     switch (provider) {
     case AiProvider::openai:
         return std::make_unique<OpenAiCompatibleClient>(
@@ -45,4 +40,21 @@ std::unique_ptr<ChatClient> createChatProvider(AiProvider provider,
     }
     Q_UNREACHABLE();
     return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<ChatClient> createChatProvider(AiProvider provider,
+                                               const std::optional<QString>& apiKey,
+                                               const std::optional<QString>& baseUrl)
+{
+    std::optional<QString> address;
+    if (baseUrl && !text::trimmed(*baseUrl).isEmpty())
+        address = text::trimmed(*baseUrl).toString();
+    else
+        address = ai_provider::info(provider).defaultBaseUrl;
+    std::unique_ptr<HttpChatClient> client =
+        clientFor(provider, apiKey, address.value_or(QString()));
+    client->setLocalServer(ai_provider::info(provider).isLocal);
+    return client;
 }

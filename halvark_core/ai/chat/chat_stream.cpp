@@ -31,6 +31,14 @@ void ChatStream::finish()
     emit finished();
 }
 
+void ChatStream::stopIncomplete(const QString& message)
+{
+    if (m_ended)
+        return;
+    m_stoppedByProvider = true;
+    fail(message);
+}
+
 void ChatStream::fail(const QString& message)
 {
     if (m_ended)

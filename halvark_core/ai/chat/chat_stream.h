@@ -9,7 +9,7 @@
 // The answer of one chat request as it arrives: text pieces (deltas), then finished()
 // or failed() exactly once. Text that arrives together (in one network read) is
 // delivered as one piece. The usage report, when the provider sends one, comes before
-// finished(). The caller owns the stream; deleting it aborts the request.
+// finished() or failed(). The caller owns the stream; deleting it aborts the request.
 class ChatStream : public QObject {
     Q_OBJECT
 
@@ -17,6 +17,9 @@ public:
     using QObject::QObject;
 
     bool isEnded() const { return m_ended; }
+    // Failed, but only after the provider produced (and bills) an answer that it stopped
+    // itself: cut at the output limit, refused, filtered.
+    bool wasStoppedByProvider() const { return m_stoppedByProvider; }
     const std::optional<ChatUsage>& usage() const { return m_usage; }
 
     // Producer side. Text collects in the pending piece until flush().
@@ -27,6 +30,8 @@ public:
     // Both deliver pending text first.
     void finish();
     void fail(const QString& message);
+    // The provider ended the answer before it was whole; `message` says why.
+    void stopIncomplete(const QString& message);
 
 signals:
     void delta(const QString& text);
@@ -37,4 +42,5 @@ private:
     QString m_pending;
     std::optional<ChatUsage> m_usage;
     bool m_ended = false;
+    bool m_stoppedByProvider = false;
 };

@@ -36,7 +36,7 @@ private:
                     stream.appendDelta(p.value(u"text").toString());
             }
             if (candidate.value(u"finishReason").isString())
-                m_sawFinishReason = true;
+                noteFinishReason(candidate.value(u"finishReason").toString(), true);
         }
         const QJsonValue usage = chunk->value(u"usageMetadata");
         if (usage.isObject()) {

@@ -5,6 +5,7 @@
 
 #include <QNetworkReply>
 #include <QPromise>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -17,15 +18,27 @@ int httpStatus(const QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// "10 minutes", "2 minutes", "45 seconds", "0.3 seconds".
+QString spanText(int ms)
+{
+    if (ms % 60000 == 0)
+        return QString::number(ms / 60000) + (ms == 60000 ? u" minute"_s : u" minutes"_s);
+    const QString seconds = QString::number(ms / 1000.0, 'g', 6);
+    return seconds + (ms == 1000 ? u" second"_s : u" seconds"_s);
+}
+
 } // namespace
 
-QString networkFailureText(int networkError, const QString& qtText)
+QString networkFailureText(int networkError, const QString& qtText, const QUrl& url)
 {
+    const QString server =
+        url.port() >= 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
     switch (QNetworkReply::NetworkError(networkError)) {
     case QNetworkReply::ConnectionRefusedError:
-        return u"Connection refused: "_s + qtText;
+        // Qt's own words would only repeat ours.
+        return u"Connection refused by "_s + server + u": nothing is listening there"_s;
     case QNetworkReply::HostNotFoundError:
-        return u"Failed host lookup: "_s + qtText;
+        return u"Failed host lookup: no server named "_s + url.host() + u" was found"_s;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
         return u"The connection timed out: no data arrived in time"_s;
@@ -46,7 +59,17 @@ int HttpChatClient::stallTimeoutMs()
 {
     bool ok = false;
     const int fromEnvironment = qEnvironmentVariableIntValue("QUELLOR_AI_STALL_TIMEOUT_MS", &ok);
-    return ok && fromEnvironment > 0 ? fromEnvironment : 120000;
+    return ok && fromEnvironment > 0 ? fromEnvironment : 2 * 60 * 1000;
+}
+
+int HttpChatClient::firstByteTimeoutMs(bool localServer)
+{
+    bool ok = false;
+    const int fromEnvironment =
+        qEnvironmentVariableIntValue("QUELLOR_AI_FIRST_BYTE_TIMEOUT_MS", &ok);
+    if (ok && fromEnvironment > 0)
+        return fromEnvironment;
+    return (localServer ? 10 : 5) * 60 * 1000;
 }
 
 HttpChatClient::HttpChatClient(QString baseUrl, std::optional<QString> apiKey)
@@ -66,6 +89,18 @@ QString HttpChatClient::url(const QString& path) const
     return m_baseUrl + path;
 }
 
+std::optional<QString> HttpChatClient::addressProblem() const
+{
+    if (m_baseUrl.trimmed().isEmpty())
+        return u"The server address is not set: enter it in Settings › AI Models (on the "
+               u"command line, --base-url)"_s;
+    const QString scheme = QUrl(m_baseUrl).scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return u"The server address \""_s + m_baseUrl +
+               u"\" is not a web address: it must start with http:// or https://"_s;
+    return std::nullopt;
+}
+
 QString HttpChatClient::scrub(const QString& text) const
 {
     return m_apiKey ? withoutSecret(text, *m_apiKey) : text;
@@ -76,9 +111,13 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
 {
     if (!stream)
         stream = new ChatStream;
+    if (const std::optional<QString> problem = addressProblem()) {
+        // From the event loop, once the caller has connected to the stream.
+        QTimer::singleShot(0, stream, [stream, problem] { stream->fail(*problem); });
+        return stream;
+    }
     QNetworkRequest request{QUrl(url(path))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    request.setTransferTimeout(stallTimeoutMs());
     addHeaders(request);
     QNetworkReply* reply =
         m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
@@ -88,7 +127,28 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
     auto sharedDecoder = std::shared_ptr<StreamDecoder>(std::move(decoder));
     auto errorBody = std::make_shared<QByteArray>();
     const auto network = m_network;
+
+    // Two limits: a generous one for the first byte, a shorter one for silence once the
+    // answer has begun.
+    const int firstByteMs = firstByteTimeoutMs(m_localServer);
+    const int silenceMs = stallTimeoutMs();
+    auto* watchdog = new QTimer(stream);
+    watchdog->setSingleShot(true);
+    auto begun = std::make_shared<bool>(false);
+    QObject::connect(watchdog, &QTimer::timeout, stream, [=] {
+        if (stream->isEnded())
+            return;
+        stream->fail(*begun ? u"Timed out: the answer stopped, nothing arrived for "_s +
+                                  spanText(silenceMs)
+                            : u"Timed out: the provider did not start answering within "_s +
+                                  spanText(firstByteMs));
+        reply->abort();
+    });
+    watchdog->start(firstByteMs);
+
     QObject::connect(reply, &QNetworkReply::readyRead, stream, [=] {
+        *begun = true;
+        watchdog->start(silenceMs);
         const int status = httpStatus(reply);
         if (status >= 200 && status < 300) {
             sharedDecoder->feed(reply->readAll(), *stream);
@@ -108,6 +168,7 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
     };
     QObject::connect(reply, &QNetworkReply::finished, stream, [=] {
         Q_UNUSED(network);
+        watchdog->stop();
         if (stream->isEnded())
             return;
         const int status = httpStatus(reply);
@@ -117,7 +178,8 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
-            stream->fail(scrubbed(networkFailureText(reply->error(), reply->errorString())));
+            stream->fail(
+                scrubbed(networkFailureText(reply->error(), reply->errorString(), reply->url())));
             return;
         }
         sharedDecoder->feed(reply->readAll(), *stream);
@@ -132,6 +194,11 @@ QFuture<QJsonDocument> HttpChatClient::getJson(const QString& pathAndQuery)
 {
     auto promise = std::make_shared<QPromise<QJsonDocument>>();
     promise->start();
+    if (const std::optional<QString> problem = addressProblem()) {
+        promise->setException(ChatError(*problem));
+        promise->finish();
+        return promise->future();
+    }
     QNetworkRequest request{QUrl(url(pathAndQuery))};
     request.setTransferTimeout(stallTimeoutMs());
     addHeaders(request);
@@ -149,8 +216,8 @@ QFuture<QJsonDocument> HttpChatClient::getJson(const QString& pathAndQuery)
         if (status != 0 && (status < 200 || status >= 300)) {
             promise->setException(ChatError(scrub(httpErrorText(status, body))));
         } else if (reply->error() != QNetworkReply::NoError) {
-            promise->setException(
-                ChatError(scrub(networkFailureText(reply->error(), reply->errorString()))));
+            promise->setException(ChatError(
+                scrub(networkFailureText(reply->error(), reply->errorString(), reply->url()))));
         } else {
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);

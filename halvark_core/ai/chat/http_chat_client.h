@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -27,8 +28,15 @@ public:
 // texts that carry the status or the kind of failure and never the key.
 class HttpChatClient : public ChatClient {
 public:
-    // A stream with no byte for this long is given up (QUELLOR_AI_STALL_TIMEOUT_MS).
+    // Once an answer has begun, a stream with no byte for this long is given up
+    // (QUELLOR_AI_STALL_TIMEOUT_MS; 2 minutes).
     static int stallTimeoutMs();
+    // How long a streamed answer may take to send its first byte: a local model on a
+    // modest machine or a model that thinks first can take minutes
+    // (QUELLOR_AI_FIRST_BYTE_TIMEOUT_MS; 10 minutes for local servers, 5 for cloud ones).
+    static int firstByteTimeoutMs(bool localServer);
+    void setLocalServer(bool local) { m_localServer = local; }
+    bool isLocalServer() const { return m_localServer; }
 
 protected:
     HttpChatClient(QString baseUrl, std::optional<QString> apiKey);
@@ -46,10 +54,13 @@ protected:
     QFuture<QList<QJsonDocument>> getPages(const QString& firstPath, NextPage next);
 
     QString url(const QString& path) const;
+    // Why no request can go out: no server address, or one that is no http(s) address.
+    std::optional<QString> addressProblem() const;
     QString scrub(const QString& text) const;
 
     QString m_baseUrl;
     std::optional<QString> m_apiKey;
+    bool m_localServer = false;
     std::shared_ptr<QNetworkAccessManager> m_network;
     // Lets work that completes after the client is gone see that it is.
     std::shared_ptr<int> m_alive = std::make_shared<int>();
@@ -62,4 +73,4 @@ private:
 
 // Why a request ended without an HTTP answer, worded so the kind shows in the text:
 // refused, unreachable, timed out, host lookup, certificate/TLS.
-QString networkFailureText(int networkError, const QString& qtText);
+QString networkFailureText(int networkError, const QString& qtText, const QUrl& url);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/ai/chat/ollama_client.h"
 
+#include "halvark_core/ai/chat/finish_reason.h"
 #include "halvark_core/ai/chat/json_fields.h"
 #include "halvark_core/ai/chat/provider_error.h"
 #include "halvark_core/ai/chat/sse_stream_decoder.h"
@@ -41,7 +42,11 @@ private:
         if (chunk->value(u"done").toBool()) {
             stream.reportUsage({json_fields::integer(*chunk, u"prompt_eval_count"),
                                 json_fields::integer(*chunk, u"eval_count")});
-            stream.finish();
+            if (const auto problem =
+                    finish_reason::problem(chunk->value(u"done_reason").toString()))
+                stream.stopIncomplete(*problem);
+            else
+                stream.finish();
         }
     }
 

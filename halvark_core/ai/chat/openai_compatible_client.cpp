@@ -31,7 +31,7 @@ private:
         QString& text = stream.pendingDelta();
         const qsizetype before = text.size();
         JsonScanner json(data);
-        bool finished = false;
+        std::optional<QString> finished;
         std::optional<ChatUsage> usage;
         std::optional<ChatUsage> timings;
         const auto giveUp = [&] {
@@ -61,7 +61,8 @@ private:
         }
         if (!json.atEnd())
             return giveUp();
-        m_sawFinishReason = m_sawFinishReason || finished;
+        if (finished)
+            noteFinishReason(*finished);
         if (usage) {
             stream.reportUsage(*usage);
             m_sawUsage = true;
@@ -72,7 +73,7 @@ private:
     }
 
     // choices[0].delta.content and choices[0].finish_reason.
-    static bool readChoices(JsonScanner& json, QString& text, bool& finished)
+    static bool readChoices(JsonScanner& json, QString& text, std::optional<QString>& finished)
     {
         json.beginArray();
         int index = 0;
@@ -96,10 +97,14 @@ private:
                             return false;
                     }
                 } else if (key == "finish_reason") {
-                    if (json.peek() == 'n')
+                    if (json.peek() == 'n') {
                         ok = json.readNull();
-                    else
-                        ok = json.skipValue() && (finished = true);
+                    } else if (json.peek() == '"') {
+                        finished.emplace();
+                        ok = json.readString(*finished);
+                    } else {
+                        ok = json.skipValue() && (finished = QString(), true);
+                    }
                 } else {
                     ok = json.skipValue();
                 }
@@ -159,7 +164,7 @@ private:
     void readFully(const QByteArray& data, ChatStream& stream)
     {
         if (data.trimmed() == "[DONE]") {
-            stream.finish();
+            complete(stream);
             return;
         }
         const std::optional<QJsonObject> chunk = json_fields::answerChunk(data, stream);
@@ -171,9 +176,9 @@ private:
             const QJsonValue content = json_fields::object(choice, u"delta").value(u"content");
             if (content.isString())
                 stream.appendDelta(content.toString());
-            if (!choice.value(u"finish_reason").isNull() &&
-                !choice.value(u"finish_reason").isUndefined())
-                m_sawFinishReason = true;
+            const QJsonValue reason = choice.value(u"finish_reason");
+            if (!reason.isNull() && !reason.isUndefined())
+                noteFinishReason(reason.toString());
         }
         const QJsonValue usage = chunk->value(u"usage");
         if (usage.isObject()) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
+
 #include <QByteArray>
-#include <QException>
 #include <QString>
 
 // What a provider said went wrong: its own message from an error body or event, in any
@@ -19,19 +20,7 @@ QString httpErrorText(int status, const QByteArray& body);
 QString withoutSecret(QString text, const QString& secret);
 
 // A chat request or a model listing failed; the text is what the user sees.
-class ChatError : public QException {
+class ChatError : public MessageException<ChatError> {
 public:
-    explicit ChatError(QString text)
-        : m_text(std::move(text))
-        , m_what(m_text.toUtf8())
-    {
-    }
-    const QString& text() const { return m_text; }
-    void raise() const override { throw *this; }
-    ChatError* clone() const override { return new ChatError(*this); }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_what;
+    using MessageException::MessageException;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "halvark_core/ai/chat/finish_reason.h"
 #include "halvark_core/ai/chat/http_chat_client.h"
 #include "halvark_core/ai/chat/sse_parser.h"
 
@@ -46,12 +47,29 @@ protected:
     virtual void atEnd(ChatStream& stream)
     {
         if (m_sawFinishReason)
-            stream.finish();
+            complete(stream);
         else
             stream.fail(truncatedText());
     }
 
+    // At the protocol's end: finished, or failed with the problem its stop reason named.
+    void complete(ChatStream& stream)
+    {
+        if (m_problem)
+            stream.stopIncomplete(*m_problem);
+        else
+            stream.finish();
+    }
+
+    void noteFinishReason(QStringView reason, bool onlyStopIsNormal = false)
+    {
+        m_sawFinishReason = true;
+        if (auto problem = finish_reason::problem(reason, onlyStopIsNormal))
+            m_problem = std::move(problem);
+    }
+
     bool m_sawFinishReason = false;
+    std::optional<QString> m_problem;
 
 private:
     SseParser m_sse;

@@ -80,15 +80,23 @@ QString messageFor(ModelDiscoveryErrorKind kind, AiProvider provider, const QStr
 
 } // namespace model_discovery_error
 
+namespace {
+
+QString describe(ModelDiscoveryErrorKind kind, const QString& message)
+{
+    return u"ModelDiscoveryException(ModelDiscoveryErrorKind."_s +
+           model_discovery_error::valueName(kind) + u"): "_s + message;
+}
+
+} // namespace
+
 ModelDiscoveryException::ModelDiscoveryException(ModelDiscoveryErrorKind kind, QString message)
-    : m_kind(kind)
-    , m_message(std::move(message))
-    , m_what(toString().toUtf8())
+    : MessageException(message, describe(kind, message))
+    , m_kind(kind)
 {
 }
 
 QString ModelDiscoveryException::toString() const
 {
-    return u"ModelDiscoveryException(ModelDiscoveryErrorKind."_s +
-           model_discovery_error::valueName(m_kind) + u"): "_s + m_message;
+    return describe(m_kind, message());
 }

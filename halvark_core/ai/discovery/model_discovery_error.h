@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/core/message_exception.h"
 #include "halvark_core/ai/ai_provider.h"
 
-#include <QException>
 #include <QString>
 
 enum class ModelDiscoveryErrorKind {
@@ -26,21 +26,14 @@ QString messageFor(ModelDiscoveryErrorKind kind, AiProvider provider, const QStr
 } // namespace model_discovery_error
 
 // A model listing failed; `message` is written for the user and shown unchanged.
-class ModelDiscoveryException : public QException {
+class ModelDiscoveryException : public MessageException<ModelDiscoveryException> {
 public:
     ModelDiscoveryException(ModelDiscoveryErrorKind kind, QString message);
 
     ModelDiscoveryErrorKind kind() const { return m_kind; }
-    const QString& message() const { return m_message; }
     // "ModelDiscoveryException(ModelDiscoveryErrorKind.unauthorized): ..."
     QString toString() const;
 
-    void raise() const override { throw *this; }
-    ModelDiscoveryException* clone() const override { return new ModelDiscoveryException(*this); }
-    const char* what() const noexcept override { return m_what.constData(); }
-
 private:
     ModelDiscoveryErrorKind m_kind;
-    QString m_message;
-    QByteArray m_what;
 };

@@ -142,7 +142,7 @@ ModelDiscoveryService::discover(AiProvider provider, const std::optional<QString
             } catch (const ModelDiscoveryException&) {
                 throw;
             } catch (const ChatError& error) {
-                text = error.text();
+                text = error.message();
             } catch (const std::exception& error) {
                 text = QString::fromUtf8(error.what());
             } catch (...) {

@@ -14,13 +14,13 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 15000;
 constexpr qint64 kStaleAfterMs = 24LL * 60 * 60 * 1000;
 
 std::optional<QString> readText(const QString& path, QString* error)
@@ -120,14 +120,25 @@ QFuture<void> PricingCatalogSource::refresh()
     request.setRawHeader("accept", "application/json");
     if (m_etag)
         request.setRawHeader("if-none-match", m_etag->toUtf8());
-    request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_network.get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
+    // The whole exchange has one deadline: a feed that trickles in keeps no refresh
+    // running (and later ones blocked) for longer than that.
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer::singleShot(m_timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done, timedOut] {
         reply->deleteLater();
         const auto end = [this, done] {
             m_refreshing = false;
             done->finish();
         };
+        if (*timedOut) {
+            qInfo().noquote() << u"[pricing] refresh failed: no complete answer within "_s +
+                                     QString::number(m_timeout.count() / 1000.0) + u" s"_s;
+            return end();
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status == 0) {
             qInfo().noquote() << u"[pricing] refresh failed: "_s + reply->errorString();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -42,8 +43,9 @@ public:
     std::optional<QDateTime> lastFetchedAt() const { return m_lastFetchedAt; }
     std::optional<QString> entityTag() const { return m_etag; }
 
-    // Tests set the time.
+    // Tests set the time and the deadline of a refresh.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 private:
     void finishRefresh(const QByteArray& body, const std::optional<QString>& etag,
@@ -56,6 +58,7 @@ private:
     std::optional<QDateTime> m_lastFetchedAt;
     std::optional<QString> m_etag;
     bool m_refreshing = false;
+    std::chrono::milliseconds m_timeout{15000}; // the whole exchange, not only silence
     std::function<QDateTime()> m_clock = [] {
         return QDateTime::currentDateTimeUtc();
     };

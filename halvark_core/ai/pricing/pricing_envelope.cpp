@@ -12,17 +12,6 @@ using json::JsonDocument;
 using json::NodeType;
 using Node = JsonDocument::NodeIndex;
 
-std::optional<Node> member(const JsonDocument& doc, Node object, QStringView name)
-{
-    if (doc.type(object) != NodeType::object)
-        return std::nullopt;
-    for (std::uint32_t i = 0; i < doc.size(object); ++i) {
-        if (doc.stringEquals(doc.memberName(object, i), name))
-            return doc.memberValue(object, i);
-    }
-    return std::nullopt;
-}
-
 bool isNumber(const JsonDocument& doc, const std::optional<Node>& node)
 {
     return node && (doc.type(*node) == NodeType::integer || doc.type(*node) == NodeType::real);
@@ -44,7 +33,7 @@ PricingTable parse(const QString& text)
     const JsonDocument doc = JsonDocument::parse(text);
     if (!doc.isValid())
         return table;
-    const auto providers = member(doc, doc.root(), u"providers");
+    const auto providers = doc.member(doc.root(), u"providers");
     if (!providers || doc.type(*providers) != NodeType::object)
         return table;
     for (std::uint32_t p = 0; p < doc.size(*providers); ++p) {
@@ -56,8 +45,8 @@ PricingTable parse(const QString& text)
             const Node model = doc.memberValue(models, m);
             if (doc.type(model) != NodeType::object)
                 continue;
-            const auto in = member(doc, model, u"in");
-            const auto out = member(doc, model, u"out");
+            const auto in = doc.member(model, u"in");
+            const auto out = doc.member(model, u"out");
             if (!isNumber(doc, in) && !isNumber(doc, out))
                 continue;
             rates.insert(doc.stringValue(doc.memberName(models, m)),
@@ -80,16 +69,16 @@ std::optional<QString> trimFeed(QStringView feed)
     w.beginObject();
     const Node root = doc.root();
     for (std::uint32_t p = 0; p < doc.size(root); ++p) {
-        const auto models = member(doc, doc.memberValue(root, p), u"models");
+        const auto models = doc.member(doc.memberValue(root, p), u"models");
         if (!models || doc.type(*models) != NodeType::object)
             continue;
         bool opened = false;
         for (std::uint32_t m = 0; m < doc.size(*models); ++m) {
-            const auto cost = member(doc, doc.memberValue(*models, m), u"cost");
+            const auto cost = doc.member(doc.memberValue(*models, m), u"cost");
             if (!cost || doc.type(*cost) != NodeType::object)
                 continue;
-            const auto input = member(doc, *cost, u"input");
-            const auto output = member(doc, *cost, u"output");
+            const auto input = doc.member(*cost, u"input");
+            const auto output = doc.member(*cost, u"output");
             if (!isNumber(doc, input) && !isNumber(doc, output))
                 continue;
             if (!opened) {

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+#include "host/wayland/portal_global_shortcuts.h"
+
+#include "host/wayland/xdg_shortcut_names.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kInterface = u"org.freedesktop.portal.GlobalShortcuts"_s;
+
+// One entry of BindShortcuts' a(sa{sv}).
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    m_bindTimer.setSingleShot(true);
+    m_bindTimer.setInterval(kBindDelayMs);
+    connect(&m_bindTimer, &QTimer::timeout, this, &PortalGlobalShortcuts::bindNow);
+    probe();
+    m_bus.connect(QString::fromLatin1(portal::kService), QString::fromLatin1(portal::kPath),
+                  kInterface, u"Activated"_s, this,
+                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(portal::kService), m_bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (!m_session.isEmpty() || m_available) {
+                    forgetSession(u"the desktop portal went away"_s);
+                    m_available = false;
+                }
+                if (newOwner.isEmpty())
+                    return;
+                // A restarted portal knows nothing of us: start over with the whole set.
+                probe();
+                if (m_available && !m_shortcuts.isEmpty())
+                    scheduleBind();
+            });
+}
+
+PortalGlobalShortcuts::~PortalGlobalShortcuts()
+{
+    if (!m_session.isEmpty()) {
+        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService), m_session,
+                                                  u"org.freedesktop.portal.Session"_s, u"Close"_s),
+                   QDBus::NoBlock);
+    }
+}
+
+void PortalGlobalShortcuts::probe()
+{
+    m_available = portal::offers(m_bus, kInterface);
+}
+
+QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
+                                                    std::function<void()> onPressed)
+{
+    return registerHotkey(chord, HotkeyPurpose{xdg_shortcuts::triggerFor(chord), QString()},
+                          std::move(onPressed));
+}
+
+QFuture<void> PortalGlobalShortcuts::probeHotkey(const KeyChord&)
+{
+    if (!m_available)
+        return unavailable();
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> PortalGlobalShortcuts::unavailable() const
+{
+    return QtFuture::makeExceptionalFuture(std::make_exception_ptr(HotkeyRegistrationError(
+        u"this desktop lets programs bind no global shortcuts; bind `Quellor_Text trigger` "
+        "(or `Quellor_Text trigger --transform ID`) to a key in its keyboard settings"_s)));
+}
+
+QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
+                                                    const HotkeyPurpose& purpose,
+                                                    std::function<void()> onPressed)
+{
+    if (!m_available)
+        return unavailable();
+    m_shortcuts.removeIf(
+        [&purpose](const Shortcut& shortcut) { return shortcut.purpose.id == purpose.id; });
+    m_shortcuts.append({chord, purpose, std::move(onPressed)});
+    scheduleBind();
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> PortalGlobalShortcuts::unregisterHotkey(const KeyChord& chord)
+{
+    const qsizetype before = m_shortcuts.size();
+    m_shortcuts.removeIf([&chord](const Shortcut& shortcut) { return shortcut.chord == chord; });
+    if (m_shortcuts.size() != before && m_available)
+        scheduleBind();
+    return QtFuture::makeReadyFuture();
+}
+
+void PortalGlobalShortcuts::scheduleBind()
+{
+    m_dirty = true;
+    m_bindTimer.start();
+}
+
+void PortalGlobalShortcuts::bindNow()
+{
+    if (m_busy || !m_dirty || !m_available)
+        return;
+    m_dirty = false;
+    m_busy = true;
+    if (m_session.isEmpty())
+        createSessionAndBind();
+    else
+        bindOnSession();
+}
+
+void PortalGlobalShortcuts::createSessionAndBind()
+{
+    QVariantMap options{{u"session_handle_token"_s, portal::newToken()}};
+    portal::request(m_bus, kInterface, u"CreateSession"_s, {}, options, this)
+        .then(this, [this](const portal::Response& response) {
+            const QString session = response.results.value(u"session_handle"_s).toString();
+            if (!response.ok() || session.isEmpty()) {
+                qWarning().noquote()
+                    << u"[Quellor Text] The desktop refused a global-shortcuts "
+                       "session"_s +
+                           (response.error.isEmpty() ? QString() : u": "_s + response.error);
+                m_busy = false;
+                emit bound(false);
+                return;
+            }
+            m_session = session;
+            m_bus.connect(QString::fromLatin1(portal::kService), m_session,
+                          u"org.freedesktop.portal.Session"_s, u"Closed"_s, this,
+                          SLOT(onSessionClosed(QVariantMap)));
+            bindOnSession();
+        });
+}
+
+void PortalGlobalShortcuts::bindOnSession()
+{
+    QList<PortalShortcut> list;
+    for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
+        QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
+                                                      ? shortcut.purpose.id
+                                                      : shortcut.purpose.description}};
+        const QString trigger = xdg_shortcuts::triggerFor(shortcut.chord);
+        if (!trigger.isEmpty())
+            properties.insert(u"preferred_trigger"_s, trigger);
+        list.append({shortcut.purpose.id, properties});
+    }
+    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
+                                 QVariant::fromValue(list), QString()};
+    portal::request(m_bus, kInterface, u"BindShortcuts"_s, arguments, {}, this)
+        .then(this, [this](const portal::Response& response) {
+            m_busy = false;
+            if (!response.ok()) {
+                if (response.code == portal::Response::cancelled) {
+                    qInfo().noquote() << "[Quellor Text] The global shortcuts were not bound: "
+                                         "the request was cancelled.";
+                } else if (!m_retriedWithNewSession && !m_session.isEmpty()) {
+                    // Some portals take one bind per session: a fresh session, once.
+                    m_retriedWithNewSession = true;
+                    forgetSession(QString());
+                    m_dirty = true;
+                    bindNow();
+                    return;
+                } else {
+                    qWarning().noquote()
+                        << u"[Quellor Text] The desktop refused the global shortcuts"_s +
+                               (response.error.isEmpty() ? QString() : u": "_s + response.error);
+                }
+                emit bound(false);
+                return;
+            }
+            m_retriedWithNewSession = false;
+            m_boundTriggers.clear();
+            const QDBusArgument shortcuts =
+                response.results.value(u"shortcuts"_s).value<QDBusArgument>();
+            if (shortcuts.currentType() == QDBusArgument::ArrayType) {
+                QList<PortalShortcut> answered;
+                shortcuts >> answered;
+                for (const PortalShortcut& shortcut : std::as_const(answered)) {
+                    m_boundTriggers.insert(
+                        shortcut.id,
+                        shortcut.properties.value(u"trigger_description"_s).toString());
+                }
+            }
+            qInfo().noquote() << u"[Quellor Text] The desktop bound %1 global shortcuts."_s.arg(
+                m_boundTriggers.isEmpty() ? m_shortcuts.size() : m_boundTriggers.size());
+            emit bound(true);
+            if (m_dirty)
+                bindNow();
+        });
+}
+
+void PortalGlobalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id,
+                                        qulonglong, const QVariantMap&)
+{
+    if (session.path() != m_session)
+        return;
+    for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
+        if (shortcut.purpose.id == id && shortcut.onPressed) {
+            // Queued: a handler may rebind, which changes the list.
+            QMetaObject::invokeMethod(this, shortcut.onPressed, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
+void PortalGlobalShortcuts::onSessionClosed(const QVariantMap&)
+{
+    forgetSession(u"the desktop closed the global-shortcuts session"_s);
+    if (!m_shortcuts.isEmpty())
+        scheduleBind();
+}
+
+void PortalGlobalShortcuts::forgetSession(const QString& why)
+{
+    if (m_session.isEmpty())
+        return;
+    if (!why.isEmpty()) {
+        qWarning().noquote() << u"[Quellor Text] Global shortcuts stopped: "_s + why +
+                                    u". `Quellor_Text trigger` still works."_s;
+    }
+    m_bus.disconnect(QString::fromLatin1(portal::kService), m_session,
+                     u"org.freedesktop.portal.Session"_s, u"Closed"_s, this,
+                     SLOT(onSessionClosed(QVariantMap)));
+    m_session.clear();
+    m_boundTriggers.clear();
+    m_busy = false;
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/services/platform/global_hotkey_facility.h"
+#include "host/wayland/portal_request.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+// Global hotkeys through the desktop portal's GlobalShortcuts interface (KDE Plasma 5.27
+// and later, GNOME 48 and later, Hyprland): one session holds the palette's chord and every
+// transform chord with its description. The desktop owns the final triggers (the user may
+// change them in its settings), so a registration is the wish; the whole set is bound
+// again, once, shortly after it changes. Where no portal offers it, registration fails
+// with what to do instead: bind `Quellor_Text trigger` in the desktop's settings.
+class PortalGlobalShortcuts final : public QObject, public GlobalHotkeyFacility {
+    Q_OBJECT
+
+public:
+    // Changes within this long are bound together.
+    static constexpr int kBindDelayMs = 50;
+
+    explicit PortalGlobalShortcuts(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                   QObject* parent = nullptr);
+    ~PortalGlobalShortcuts() override;
+
+    // The session bus has a portal with the interface (checked at start and when the
+    // portal comes back).
+    bool isAvailable() const { return m_available; }
+
+    using GlobalHotkeyFacility::registerHotkey;
+    QFuture<void> registerHotkey(const KeyChord& chord, std::function<void()> onPressed) override;
+    QFuture<void> registerHotkey(const KeyChord& chord, const HotkeyPurpose& purpose,
+                                 std::function<void()> onPressed) override;
+    QFuture<void> unregisterHotkey(const KeyChord& chord) override;
+    // The desktop assigns the triggers, so any chord counts as free where the portal runs.
+    QFuture<void> probeHotkey(const KeyChord& chord) override;
+
+    // What the desktop bound at the last answer: id to its trigger in words.
+    const QMap<QString, QString>& boundTriggers() const { return m_boundTriggers; }
+
+signals:
+    // A bind finished: true when the desktop accepted the set.
+    void bound(bool accepted);
+
+private slots:
+    void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                     const QVariantMap& options);
+    void onSessionClosed(const QVariantMap& details);
+
+private:
+    struct Shortcut {
+        KeyChord chord;
+        HotkeyPurpose purpose;
+        std::function<void()> onPressed;
+    };
+
+    void probe();
+    QFuture<void> unavailable() const;
+    void scheduleBind();
+    void bindNow();
+    void createSessionAndBind();
+    void bindOnSession();
+    void forgetSession(const QString& why);
+
+    QDBusConnection m_bus;
+    bool m_available = false;
+    QList<Shortcut> m_shortcuts;
+    QString m_session;
+    bool m_busy = false;
+    bool m_dirty = false;
+    // A portal that takes a second bind on a session badly gets a fresh session, once.
+    bool m_retriedWithNewSession = false;
+    QTimer m_bindTimer;
+    QMap<QString, QString> m_boundTriggers;
+};

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: MIT
+// The desktop-portal clients of the Wayland backend (global shortcuts, the remote-desktop
+// keyboard) against a portal on a private session bus (fake_portal, which speaks the
+// interfaces' documented messages), started and ended by each test.
+#include "app/services/platform/hotkey_service.h"
+#include "host/wayland/portal_global_shortcuts.h"
+#include "host/wayland/portal_remote_desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPortal = u"org.freedesktop.portal.Desktop"_s;
+
+KeyChord chord(Qt::Key key, QStringList modifiers)
+{
+    return KeyChord::create(KeyboardKey::logical(key), std::move(modifiers));
+}
+
+// The fake portal, and what it was asked.
+class FakePortal {
+public:
+    explicit FakePortal(QStringList arguments = {})
+    {
+        m_process.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), arguments);
+        m_process.waitForStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(output().contains(u"ready"_s), 10000);
+    }
+    ~FakePortal() { stop(); }
+
+    QStringList calls()
+    {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_output.split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString output()
+    {
+        calls();
+        return m_output;
+    }
+    QStringList callsStartingWith(const QString& prefix)
+    {
+        QStringList found;
+        for (const QString& call : calls()) {
+            if (call.startsWith(prefix))
+                found.append(call);
+        }
+        return found;
+    }
+    void command(const QByteArray& line) { m_process.write(line + '\n'); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !QDBusConnection::sessionBus().interface()->isServiceRegistered(kPortal), 5000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+class TestWaylandPortals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyChordIsBoundOnceInOneSessionWithItsDescription();
+    void anActivationRunsTheChordsHandler();
+    void aChangedSetIsBoundAgain();
+    void aRefusedBindIsReportedAndTheRestGoesOn();
+    void aPortalThatGoesAwayAndComesBackGetsTheSetAgain();
+    void withoutThePortalRegistrationSaysWhatToDoInstead();
+    void theKeyboardIsAskedForOnceAndItsTokenKept();
+    void aCancelledRequestIsNotAskedAgainThisRun();
+    void aSessionTheDesktopClosesStopsTheKeys();
+};
+
+void TestWaylandPortals::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("needs a session bus (run through dbus-run-session)");
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kPortal));
+}
+
+void TestWaylandPortals::everyChordIsBoundOnceInOneSessionWithItsDescription()
+{
+    FakePortal portal;
+    PortalGlobalShortcuts shortcuts;
+    QVERIFY(shortcuts.isAvailable());
+    QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    service.setTransformNames(
+        [](const QString& id) { return id == u"case.upper" ? u"UPPERCASE"_s : QString(); });
+    service.registerHotkey(std::nullopt);
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true},
+         TransformHotkey{u"case.lower"_s, chord(Qt::Key_L, {u"control"_s, u"alt"_s}), false}});
+    QVERIFY(bound.wait(5000));
+    QCOMPARE(bound.constFirst().constFirst().toBool(), true);
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).size(), 1);
+    const QStringList binds = portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s);
+    QCOMPARE(binds.size(), 1);
+    QCOMPARE(binds.constFirst(),
+             u"GlobalShortcuts.BindShortcuts known-session "
+             "palette=CTRL+SHIFT+comma|Open the Quellor Text palette on the selected text;"
+             "transform:case.upper=CTRL+ALT+u|Quellor Text: UPPERCASE;"
+             "transform:case.lower=CTRL+ALT+l|Quellor Text: case.lower"_s);
+    QCOMPARE(shortcuts.boundTriggers().value(u"palette"_s), u"CTRL+SHIFT+comma"_s);
+}
+
+void TestWaylandPortals::anActivationRunsTheChordsHandler()
+{
+    FakePortal portal;
+    PortalGlobalShortcuts shortcuts;
+    QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+    int palette = 0;
+    QStringList transforms;
+    HotkeyService service(
+        shortcuts, [&palette] { ++palette; },
+        [&transforms](const QString& id) { transforms.append(id); });
+    service.registerHotkey(std::nullopt);
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s}), true}});
+    QVERIFY(bound.wait(5000));
+    portal.command("activate transform:case.upper");
+    QTRY_COMPARE_WITH_TIMEOUT(transforms, QStringList{u"case.upper"_s}, 5000);
+    portal.command("activate palette");
+    QTRY_COMPARE_WITH_TIMEOUT(palette, 1, 5000);
+    // An id nobody bound does nothing.
+    portal.command("activate transform:gone");
+    QTest::qWait(200);
+    QCOMPARE(transforms.size(), 1);
+    QCOMPARE(palette, 1);
+}
+
+void TestWaylandPortals::aChangedSetIsBoundAgain()
+{
+    FakePortal portal;
+    PortalGlobalShortcuts shortcuts;
+    QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    service.registerHotkey(std::nullopt);
+    QVERIFY(bound.wait(5000));
+    // The user picked another chord in the settings.
+    service.registerHotkey(chord(Qt::Key_Space, {u"control"_s, u"alt"_s}));
+    QVERIFY(bound.wait(5000));
+    const QStringList binds = portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s);
+    QCOMPARE(binds.size(), 2);
+    QVERIFY(binds.at(1).contains(u"palette=CTRL+ALT+space|"_s));
+    QVERIFY(!binds.at(1).contains(u"comma"_s));
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).size(), 1);
+}
+
+void TestWaylandPortals::aRefusedBindIsReportedAndTheRestGoesOn()
+{
+    FakePortal portal({u"--refuse-bind"_s});
+    PortalGlobalShortcuts shortcuts;
+    QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+    QTest::ignoreMessage(QtWarningMsg, "[Quellor Text] The desktop refused the global shortcuts");
+    shortcuts.registerHotkey(chord(Qt::Key_Comma, {u"control"_s}), HotkeyService::globalPurpose(),
+                             [] {});
+    QVERIFY(bound.wait(5000));
+    QCOMPARE(bound.constLast().constFirst().toBool(), false);
+    // Tried once more on a fresh session, then left alone.
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s).size(), 2);
+}
+
+void TestWaylandPortals::aPortalThatGoesAwayAndComesBackGetsTheSetAgain()
+{
+    auto portal = std::make_unique<FakePortal>();
+    PortalGlobalShortcuts shortcuts;
+    QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+    int palette = 0;
+    shortcuts.registerHotkey(chord(Qt::Key_Comma, {u"control"_s, u"shift"_s}),
+                             HotkeyService::globalPurpose(), [&palette] { ++palette; });
+    QVERIFY(bound.wait(5000));
+    portal.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!shortcuts.isAvailable(), 5000);
+    portal = std::make_unique<FakePortal>();
+    QVERIFY(bound.wait(5000));
+    QCOMPARE(bound.constLast().constFirst().toBool(), true);
+    QCOMPARE(
+        portal->callsStartingWith(u"GlobalShortcuts.BindShortcuts known-session palette="_s).size(),
+        1);
+    portal->command("activate palette");
+    QTRY_COMPARE_WITH_TIMEOUT(palette, 1, 5000);
+}
+
+void TestWaylandPortals::withoutThePortalRegistrationSaysWhatToDoInstead()
+{
+    PortalGlobalShortcuts shortcuts;
+    QVERIFY(!shortcuts.isAvailable());
+    QFuture<void> registration = shortcuts.registerHotkey(chord(Qt::Key_Comma, {u"control"_s}),
+                                                          HotkeyService::globalPurpose(), [] {});
+    QTRY_VERIFY(registration.isFinished());
+    try {
+        registration.waitForFinished();
+        QFAIL("the registration succeeded");
+    } catch (const HotkeyRegistrationError& error) {
+        QVERIFY(error.message().contains(u"Quellor_Text trigger"_s));
+    }
+}
+
+void TestWaylandPortals::theKeyboardIsAskedForOnceAndItsTokenKept()
+{
+    FakePortal portal;
+    QString stored;
+    PortalRemoteDesktop::TokenStore tokens{[&stored] { return stored; },
+                                           [&stored](const QString& token) {
+                                               stored = token;
+                                           }};
+    {
+        PortalRemoteDesktop remote(tokens);
+        QVERIFY(remote.isAvailable());
+        QFuture<bool> started = remote.ensureStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(started.isFinished(), 5000);
+        QVERIFY(started.result());
+        QCOMPARE(stored, u"token-1"_s);
+        QVERIFY(remote.sendPaste());
+        QTRY_COMPARE_WITH_TIMEOUT(portal.callsStartingWith(u"RemoteDesktop.NotifyKeyboardKeysym"_s),
+                                  (QStringList{u"RemoteDesktop.NotifyKeyboardKeysym 65507 1"_s,
+                                               u"RemoteDesktop.NotifyKeyboardKeysym 118 1"_s,
+                                               u"RemoteDesktop.NotifyKeyboardKeysym 118 0"_s,
+                                               u"RemoteDesktop.NotifyKeyboardKeysym 65507 0"_s}),
+                                  5000);
+    }
+    // The next run starts with the token; the portal hands out a fresh one.
+    PortalRemoteDesktop again(tokens);
+    QFuture<bool> started = again.ensureStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(started.isFinished(), 5000);
+    QVERIFY(started.result());
+    QCOMPARE(portal.callsStartingWith(u"RemoteDesktop.SelectDevices"_s),
+             (QStringList{u"RemoteDesktop.SelectDevices types=1 persist=2 token=none"_s,
+                          u"RemoteDesktop.SelectDevices types=1 persist=2 token=token-1"_s}));
+    QCOMPARE(stored, u"token-2"_s);
+}
+
+void TestWaylandPortals::aCancelledRequestIsNotAskedAgainThisRun()
+{
+    FakePortal portal({u"--cancel-remote"_s});
+    QString stored;
+    PortalRemoteDesktop remote({[&stored] { return stored; },
+                                [&stored](const QString& token) {
+                                    stored = token;
+                                }});
+    QFuture<bool> first = remote.ensureStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), 5000);
+    QVERIFY(!first.result());
+    QVERIFY(remote.wasRefused());
+    QVERIFY(!remote.sendPaste());
+    QFuture<bool> second = remote.ensureStarted();
+    QVERIFY(second.isFinished());
+    QVERIFY(!second.result());
+    QCOMPARE(portal.callsStartingWith(u"RemoteDesktop.Start"_s).size(), 1);
+    QVERIFY(stored.isEmpty());
+}
+
+void TestWaylandPortals::aSessionTheDesktopClosesStopsTheKeys()
+{
+    FakePortal portal;
+    PortalRemoteDesktop remote({});
+    QFuture<bool> started = remote.ensureStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(started.isFinished(), 5000);
+    QVERIFY(remote.isStarted());
+    portal.command("close");
+    QTRY_VERIFY_WITH_TIMEOUT(!remote.isStarted(), 5000);
+    QVERIFY(!remote.sendPaste());
+    // The next paste starts a new session.
+    QFuture<bool> again = remote.ensureStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 5000);
+    QVERIFY(again.result());
+    QCOMPARE(portal.callsStartingWith(u"RemoteDesktop.CreateSession"_s).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestWaylandPortals)
+#include "tst_wayland_portals.moc"
