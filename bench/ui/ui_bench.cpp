@@ -1058,8 +1058,9 @@ int capture(int megabytes)
     return 0;
 }
 
-// One opening of Settings: from the request to the page's first paint.
-double openSettings(Harness& h, const std::function<void()>& request, PreferencesCategory page)
+// One opening of Settings: from the request to the page's first paint; when it ended.
+std::pair<double, double> openSettings(Harness& h, const std::function<void()>& request,
+                                       PreferencesCategory page)
 {
     const double start = nowMs();
     request();
@@ -1067,9 +1068,10 @@ double openSettings(Harness& h, const std::function<void()>& request, Preference
     // The page's viewport exists once the request returned; its paint comes from the loop.
     PaintCounter painted(h.preferences->dialog()->pageContent(page));
     const double ms = untilPainted(painted, start, 3000);
+    const double end = nowMs();
     dialog->reject();
     spinFor(30);
-    return ms;
+    return {ms, end};
 }
 
 int settings(int presets)
@@ -1112,6 +1114,9 @@ int settings(int presets)
         }
     });
     written.waitForFinished();
+    // Ticking all along: it keeps the loop awake between openings and measures its gaps.
+    GapSampler sampler;
+    sampler.start();
     h.state.windowServiceProvider().showFullWindow();
     spinFor(300);
 
@@ -1150,18 +1155,24 @@ int settings(int presets)
          }},
     };
     for (const Case& c : cases) {
-        const double first = openSettings(h, c.request, c.page);
+        const double first = openSettings(h, c.request, c.page).first;
         QList<double> later;
-        for (int i = 0; i < 20; ++i)
-            later.append(openSettings(h, c.request, c.page));
+        double worstEnd = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto [ms, end] = openSettings(h, c.request, c.page);
+            if (later.isEmpty() || ms > largest(later))
+                worstEnd = end;
+            later.append(ms);
+        }
         std::printf("%-44s %9.1f ms %9.1f ms %9.1f ms\n", text(c.label).constData(), first,
                     percentile(later, 0.5), largest(later));
+        // What the slowest later opening spent its time on.
+        for (const Dispatch& d : profiler()->summed(worstEnd - largest(later), worstEnd).mid(0, 3))
+            std::printf("      %8.1f ms  %s\n", d.ms, text(d.what).constData());
     }
 
     // Switching pages from the sidebar, as clicks: each page once while it is still being
     // made, then five more rounds.
-    GapSampler sampler;
-    sampler.start();
     h.actions().openPreferences(PreferencesCategory::general);
     PreferencesDialog* dialog = h.preferences->dialog();
     spinFor(300);
