@@ -92,6 +92,7 @@ private slots:
     void theSidebarTurnsThePagesAndTabStaysInside();
     void everyControlOfAPageIsReachedByTabAndNamed_data();
     void everyControlOfAPageIsReachedByTabAndNamed();
+    void everyControlOfTheDialogsIsNamed();
     void theActionsOpenItOnceAndTurnItToTheAskedPage();
     void thePaletteTakingTheWindowClosesIt();
 
@@ -350,6 +351,42 @@ void TestPreferences::everyControlOfAPageIsReachedByTabAndNamed()
         QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
                  QByteArray("no accessible name: " + what).constData());
     }
+}
+
+void TestPreferences::everyControlOfTheDialogsIsNamed()
+{
+    // Each dialog as its page's button opens it; every control that takes the focus.
+    const auto checkNames = [](QDialog* dialog) {
+        QVERIFY(dialog);
+        int controls = 0;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog))
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            const QByteArray what = dialog->metaObject()->className() + QByteArray(": ") +
+                                    widget->metaObject()->className() + QByteArray(" ") +
+                                    widget->objectName().toUtf8();
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     QByteArray("no accessible name: " + what).constData());
+        }
+        QVERIFY(controls >= 3);
+        dialog->reject();
+    };
+    open(PreferencesCategory::hotkeys);
+    auto* hotkeys = qobject_cast<HotkeysSettingsView*>(page(PreferencesCategory::hotkeys));
+    QTest::mouseClick(hotkeys->changeGlobalButton(), Qt::LeftButton);
+    checkNames(openDialog<HotkeyRecorderDialog>(m_window.get()));
+    QTest::mouseClick(hotkeys->addButton(), Qt::LeftButton);
+    checkNames(openDialog<TransformHotkeyEditorDialog>(m_window.get()));
+
+    open(PreferencesCategory::transforms);
+    auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
+    QTest::mouseClick(transforms->addPresetButton(), Qt::LeftButton);
+    checkNames(openDialog<CustomPresetEditorDialog>(m_window.get()));
+    QTest::mouseClick(transforms->addLanguageButton(), Qt::LeftButton);
+    checkNames(openDialog<LanguagePickerDialog>(m_window.get()));
 }
 
 void TestPreferences::theActionsOpenItOnceAndTurnItToTheAskedPage()
