@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/app_controller.h"
 
-#include "app/core/database/history_dao.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
-#include "app/providers/recent_history_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/system_status_notifiers.h"
@@ -24,10 +22,8 @@
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_result_stream.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDialog>
 #include <QPointer>
 #include <QPromise>
 #include <QSet>
@@ -66,6 +62,7 @@ AppController::AppController(StateContainer& state, AppActions& actions, Clock c
     , m_state(state)
     , m_actions(actions)
     , m_clock(std::move(clock))
+    , m_accept(state)
 {
 }
 
@@ -306,11 +303,8 @@ QFuture<QString> AppController::captureFromSourceApp()
 
 void AppController::openPaletteOnCapture()
 {
-    // Open dialogs are dismissed: the palette takes the window.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
-            dialog->reject();
-    }
+    // Our open dialogs are dismissed: the palette takes the window.
+    emit dialogsDismissRequested();
     m_state.appModeProvider().replace(AppMode::palette);
     m_paletteShownAt = now();
     const AppSettings& settings = m_state.appSettingsProvider().value();
@@ -435,30 +429,16 @@ QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& t
                     promise->finish();
                     return;
                 }
-                QPointer<AppController> self(this);
-                m_state.historyDaoProvider()
-                    .insertRecord(text, result, id, name)
-                    .then(this,
-                          [self](qint64) {
-                              if (self && !self->m_disposed)
-                                  self->m_state.recentHistoryProvider().invalidate();
-                          })
-                    .onFailed(this, [] {
-                        qWarning().noquote() << "[Quellor Text] The history entry could not be "
-                                                "written.";
+                m_accept
+                    .accept({ChainStep{id, name, text, result}}, result,
+                            AcceptUseCase::HandOver::direct)
+                    .then(this, [promise] {
+                        // For scripts that wait on it, as the palette's steps (no text logged).
+                        if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
+                            qInfo("[Quellor Text] headless: pasted");
+                        promise->addResult(true);
+                        promise->finish();
                     });
-                ClipboardManager& clipboard = m_state.clipboardManagerProvider();
-                QFuture<void> delivered = m_state.appSettingsProvider().value().autoPasteEnabled
-                                              ? clipboard.pasteBack(result)
-                                              : clipboard.writeText(result);
-                delivered.then(this, [this, promise] {
-                    // For scripts that wait on it, as the palette's steps (no text logged).
-                    if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
-                        qInfo("[Quellor Text] headless: pasted");
-                    m_state.capturedTextProvider().clear();
-                    promise->addResult(true);
-                    promise->finish();
-                });
             });
     return future;
 }

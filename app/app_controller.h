@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/core/records/key_chord.h"
+#include "app/use_cases/accept_use_case.h"
 
 #include <QFuture>
 #include <QObject>
@@ -61,6 +62,9 @@ signals:
     void quitRequested(int status);
     // Completes the start-up steps that run after the first frame (for tests and logs).
     void firstShowDone();
+    // The palette is about to take the window: the dialogs open in it must close. Windows
+    // that are not the program's own (the host's About box) stay.
+    void dialogsDismissRequested();
 
 private:
     QFuture<void> initTray();
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<TrayService> m_tray;
     std::optional<qint64> m_paletteShownAt;
     std::optional<std::optional<KeyChord>> m_lastHotkeySetting;
+    AcceptUseCase m_accept;
     // Where the desktop hands the highlighted text only to the focused program, the
     // palette opens first and the capture follows once it has the focus; a transform's
     // run request waits for it.

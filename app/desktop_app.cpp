@@ -16,11 +16,10 @@
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/shell/main_window.h"
+#include "app/ui/shell/theme_switcher.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
 #include "halvark_core/ai/remote_endpoints.h"
-#include "halvark_theme/inter_font.h"
-#include "halvark_theme/theme_controller.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,8 +35,10 @@ DesktopApp::~DesktopApp()
 {
     if (m_controller)
         m_controller->dispose();
-    // Its window is a child of the main window, which goes after it.
+    // The Settings window is a child of the main window, and the views refer to the screens'
+    // controllers: Settings first, then the window, then the controllers.
     m_preferences.reset();
+    m_window.reset();
 }
 
 void DesktopApp::start()
@@ -53,17 +54,9 @@ void DesktopApp::start()
     m_state->overridePricingCatalog(m_pricing.get());
     m_state->overridePricingCatalogSource(m_pricingSource.get());
 
-    // The theme follows the setting (and, for "system", the desktop's own palette).
-    m_theme = std::make_unique<ThemeController>(ThemeSettings{}, InterFont::family());
-    AppSettingsNotifier& settings = m_state->appSettingsProvider();
-    m_themeMode = settings.value().themeMode;
-    m_theme->applyTo(*qApp, m_themeMode);
-    connect(&settings, &StateHolder::changed, this, [this, &settings] {
-        if (settings.value().themeMode == m_themeMode)
-            return;
-        m_themeMode = settings.value().themeMode;
-        m_theme->applyTo(*qApp, m_themeMode);
-    });
+    // The theme follows the setting and, for "system", the desktop's colour scheme.
+    m_theme = std::make_unique<ThemeSwitcher>(m_state->appSettingsProvider(), *qApp);
+    m_theme->start();
 
     // The window starts hidden in its full form; the controller shows it.
     m_window = std::make_unique<MainWindow>(*m_state);
@@ -133,6 +126,8 @@ void DesktopApp::start()
             &AppController::onWindowCloseRequested);
     connect(m_window.get(), &MainWindow::resized, m_controller.get(),
             &AppController::onWindowResized);
+    connect(m_controller.get(), &AppController::dialogsDismissRequested, m_window.get(),
+            &MainWindow::dismissDialogs);
     connect(m_controller.get(), &AppController::quitRequested, this, &DesktopApp::quitRequested);
     m_controller->initialize();
 }

@@ -21,7 +21,7 @@ class PreferencesStore;
 class PricingCatalog;
 class PricingCatalogSource;
 class StateContainer;
-class ThemeController;
+class ThemeSwitcher;
 
 // What the host supplies to the desktop app: its channel ends and the desktop facilities
 // (not owned), and the window control that fits the desktop (placement, taskbar hints).
@@ -61,6 +61,7 @@ public:
     AppController& controller() { return *m_controller; }
     AppActions& actions() { return *m_actions; }
     MainWindow& window() { return *m_window; }
+    ThemeSwitcher& theme() { return *m_theme; }
     PreferencesPresenter& preferences() { return *m_preferences; }
 
 signals:
@@ -72,8 +73,7 @@ private:
     std::unique_ptr<PreferencesStore> m_store;
     std::unique_ptr<PricingCatalog> m_pricing;
     std::unique_ptr<PricingCatalogSource> m_pricingSource;
-    std::unique_ptr<ThemeController> m_theme;
-    ThemeMode m_themeMode = ThemeMode::system;
+    std::unique_ptr<ThemeSwitcher> m_theme;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WidgetWindowControl> m_windowControl;
     DesktopFacilities m_facilities;

@@ -50,12 +50,17 @@ const AppTheme& ThemeController::apply(ThemeMode mode, bool systemIsDark,
     return chosen;
 }
 
-const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
-                                         std::optional<bool> systemIsDark)
+const QPalette& ThemeController::systemPalette(const QGuiApplication&)
 {
     if (!m_systemPalette)
         m_systemPalette = QGuiApplication::palette();
-    const bool dark = systemIsDark.value_or(isDarkPalette(*m_systemPalette));
+    return *m_systemPalette;
+}
+
+const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
+                                         std::optional<bool> systemIsDark)
+{
+    const bool dark = systemIsDark.value_or(isDarkPalette(systemPalette(app)));
     const AppTheme& chosen = themeFor(mode, dark);
     // Before the palette: its change repaints every widget, icons included.
     CurrentTheme::set(chosen);

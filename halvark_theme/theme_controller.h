@@ -16,7 +16,8 @@ class QGuiApplication;
 // Holds the light and the dark theme and picks one for the user's theme mode.
 //
 // Qt 6.4 has no colour-scheme hint, so "system" follows the desktop's own palette: dark
-// when its window colour is dark. Callers that know better pass the answer in.
+// when its window colour is dark. Callers that know better (the XDG Settings portal, see
+// DesktopColorScheme) pass the answer in.
 class ThemeController {
 public:
     using Applier = std::function<void(const QPalette&, const QString&)>;
@@ -39,6 +40,9 @@ public:
     // replaces it and remembered for later calls.
     const AppTheme& applyTo(QGuiApplication& app, ThemeMode mode,
                             std::optional<bool> systemIsDark = std::nullopt);
+
+    // The desktop's palette as it was before the first apply replaced it.
+    const QPalette& systemPalette(const QGuiApplication& app);
 
 private:
     AppTheme m_light;

@@ -56,6 +56,12 @@ constexpr IconFile kIcons[] = {
     {IconName::undo, u"undo", u"edit-undo"},
     {IconName::redo, u"redo", u"edit-redo"},
     {IconName::back, u"arrow_back", u"go-previous"},
+    {IconName::aiSparkle, u"stars_2-fill", u""},
+    {IconName::pinFilled, u"keep-fill", u""},
+    {IconName::link, u"link", u""},
+    {IconName::bolt, u"bolt", u""},
+    {IconName::signalBars, u"signal_cellular_alt", u""},
+    {IconName::dropDown, u"arrow_drop_down", u""},
 };
 
 const IconFile& entry(IconName name)
@@ -82,14 +88,18 @@ QColor roleColor(const AppTheme& theme, IconRole role)
         return s.onPrimary;
     case IconRole::onSecondaryContainer:
         return s.onSecondaryContainer;
+    case IconRole::tertiary:
+        return s.tertiary;
     case IconRole::error:
         return s.error;
+    case IconRole::onErrorContainer:
+        return s.onErrorContainer;
     case IconRole::warning:
         return theme.appColors.warning;
     case IconRole::success:
         return theme.appColors.success;
     }
-    return s.onSurface;
+    return s.onSurfaceVariant;
 }
 
 bool preferBundled()

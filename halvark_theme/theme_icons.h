@@ -45,7 +45,16 @@ enum class IconName {
     undo,
     redo,
     back,
+    aiSparkle,
+    pinFilled,
+    link,
+    bolt,
+    signalBars,
+    dropDown,
 };
+
+// The last name, for code that walks the whole set.
+inline constexpr IconName kLastIconName = IconName::dropDown;
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {
@@ -54,7 +63,9 @@ enum class IconRole {
     primary,
     onPrimary,
     onSecondaryContainer,
+    tertiary,
     error,
+    onErrorContainer,
     warning,
     success,
 };

@@ -225,6 +225,88 @@ QScrollBar::add-page, QScrollBar::sub-page {
     border: none;
     color: {onSuccessContainer};
 }
+*[themeRole="errorPanel"] {
+    background-color: {errorContainer};
+    border: 1px solid {errorBorder};
+    border-radius: 8px;
+    color: {onErrorContainer};
+}
+*[themeRole="errorPanel"] QLabel {
+    background: transparent;
+    border: none;
+    color: {onErrorContainer};
+}
+QPlainTextEdit[themeRole="errorField"] {
+    background-color: {errorContainer};
+    color: {onErrorContainer};
+    border: 1px solid {errorBorder};
+}
+*[themeRole="chainTrail"] {
+    background-color: {accentTint};
+    border: none;
+    border-left: 3px solid {primary};
+}
+*[themeRole="chainTrail"] QLabel {
+    background: transparent;
+}
+QLabel[themeRole="vimBadge"] {
+    background-color: {surfaceContainerHighest};
+    color: {onSurfaceVariant};
+    border-radius: 4px;
+    padding: 1px 6px;
+    font-size: 10pt;
+    font-weight: 700;
+}
+QLabel[themeRole="vimBadge"][insert="true"] {
+    background-color: {primaryContainer};
+    color: {onPrimaryContainer};
+}
+QLineEdit[themeRole="paletteSearch"] {
+    background: transparent;
+    border: none;
+    padding: 6px 2px;
+    {font:bodyLarge}
+}
+QToolButton {
+    background-color: transparent;
+    color: {onSurfaceVariant};
+    border: 1px solid transparent;
+    border-radius: 6px;
+    padding: 4px;
+}
+QToolButton:hover {
+    background-color: {hoverOnSurfaceVariant};
+}
+QToolButton:pressed {
+    background-color: {pressedOnSurfaceVariant};
+}
+QToolButton:focus {
+    border: 1px solid {primary};
+}
+QToolButton::menu-indicator {
+    image: none;
+    width: 0;
+}
+QToolButton[themeRole="tierSelector"] {
+    border: 1px solid {outlineVariant};
+    border-radius: 8px;
+    padding: 4px 8px;
+    {font:labelLarge}
+}
+QToolButton[themeRole="tierSelector"][locked="true"] {
+    background-color: {primaryContainer};
+    color: {onPrimaryContainer};
+    border: 1px solid {primaryContainer};
+}
+QToolButton[themeRole="tierSelector"]:focus {
+    border: 1px solid {primary};
+}
+*[themeRole="notice"] {
+    background-color: {inverseSurface};
+    color: {onInverseSurface};
+    border-radius: 6px;
+    padding: 2px 8px;
+}
 *[themeRole="warningSurface"] {
     background-color: {warningSurface};
 }
@@ -359,6 +441,9 @@ QList<QPair<QString, QColor>> colorTokens(const AppTheme& theme)
         {u"successContainer"_s, c.successContainer},
         {u"onSuccessContainer"_s, c.onSuccessContainer},
         {u"successBorder"_s, withAlpha(c.success, 0.4)},
+        {u"errorBorder"_s, withAlpha(s.error, 0.4)},
+        // Accent-tinted surfaces (the chain trail, selected rows): primary at 8 %.
+        {u"accentTint"_s, withAlpha(s.primary, 0.08)},
         // State layers: hover 8 %, pressed 12 % of the content colour.
         {u"hoverOnSurface"_s, withAlpha(s.onSurface, 0.08)},
         {u"hoverOnSurfaceVariant"_s, withAlpha(s.onSurfaceVariant, 0.08)},

@@ -8,8 +8,8 @@ struct AppTheme;
 
 // The application's one style sheet, generated from a theme.
 //
-// Besides the standard widgets (push buttons, line and text edits, list and tree views,
-// menus, tooltips, scroll bars, dialogs) it styles widgets that carry these dynamic
+// Besides the standard widgets (push and tool buttons, line and text edits, list and tree
+// views, menus, tooltips, scroll bars, dialogs) it styles widgets that carry these dynamic
 // properties. Set them before the widget is shown; after a change call
 // style()->unpolish(w) and style()->polish(w). A plain QWidget also needs
 // Qt::WA_StyledBackground for a background; QFrame has it already.
@@ -27,6 +27,16 @@ struct AppTheme;
 //               "warningPanel" / "successPanel"   status panel: container background,
 //                                base colour at 40 % as border, on-container text (also for
 //                                the QLabels inside)
+//               "errorPanel"     error-container background, error at 40 % as border,
+//                                on-error-container text (also for the QLabels inside)
+//               "errorField"     (QPlainTextEdit) the same colours for a text field
+//               "chainTrail"     primary at 8 % with a 3 px primary bar on the left
+//               "vimBadge"       (QLabel) small bold badge; primary-container when
+//                                the property insert is true
+//               "paletteSearch"  (QLineEdit) borderless, transparent, body large
+//               "tierSelector"   (QToolButton) outlined, radius 8; primary-container when
+//                                the property locked is true
+//               "notice"         a passing notice: inverse surface and text
 //               "warningSurface" / "successSurface"   page background of a status family
 //               "warning" / "success"   text in the base colour of the family
 //               "outlined"       (QPushButton) outline border, primary text

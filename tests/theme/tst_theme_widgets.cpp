@@ -145,7 +145,7 @@ void TestThemeWidgets::everyIconIsBundledAndDrawnInItsRole()
 {
     ThemeController controller;
     const AppTheme& light = controller.applyTo(*qApp, ThemeMode::light);
-    for (int i = 0; i <= int(IconName::back); ++i) {
+    for (int i = 0; i <= int(kLastIconName); ++i) {
         const auto name = IconName(i);
         const QString path = ThemeIcons::resourcePath(name);
         QVERIFY2(QFile::exists(path), qPrintable(path));

@@ -22,6 +22,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,8 @@ private slots:
     void useAsInputMovesTheOutputOver();
     void theTierSelectorFollowsTheOverride();
     void thePalettesTextBecomesTheInput();
+    void everyModeChangeStartsAFreshScreen();
+    void aPromptAnsweredAfterTheScreenEndedRunsNothing();
 
 private:
     TransformDefinition transform(const QString& id) const;
@@ -270,7 +273,56 @@ void TestFullWindow::thePalettesTextBecomesTheInput()
     m_state->capturedTextProvider().replace(u"from the palette"_s);
     m_state->appModeProvider().replace(AppMode::fullWindow);
     QCOMPARE(m_screen->inputText(), u"from the palette"_s);
-    QCOMPARE(m_state->capturedTextProvider().value(), QString());
+    // Taken after the first frame, as the screen starts.
+    QTRY_COMPARE(m_state->capturedTextProvider().value(), QString());
+}
+
+void TestFullWindow::everyModeChangeStartsAFreshScreen()
+{
+    m_screen->setInputText(u"abc"_s);
+    m_state->searchQueryProvider().replace(u"upper"_s);
+    m_screen->applyTransform(transform(u"case.upper"_s));
+    QTRY_VERIFY(!m_screen->isRunning());
+    QCOMPARE(m_screen->outputText(), u"ABC"_s);
+
+    m_state->appModeProvider().replace(AppMode::palette);
+    QCOMPARE(m_screen->inputText(), QString());
+    QCOMPARE(m_screen->outputText(), QString());
+    m_state->capturedTextProvider().replace(u"the chain's text"_s);
+    m_state->appModeProvider().replace(AppMode::fullWindow);
+    QCOMPARE(m_screen->inputText(), u"the chain's text"_s);
+    QCOMPARE(m_screen->outputText(), QString());
+    QVERIFY(!m_screen->errorText());
+    QVERIFY(!m_screen->runStats());
+    QCOMPARE(m_state->searchQueryProvider().value(), QString());
+    QCOMPARE(m_sidebar->cursorIndex(), 0);
+
+    // Opening the window again in the mode it has is no new screen.
+    m_screen->applyTransform(transform(u"case.lower"_s));
+    QTRY_VERIFY(!m_screen->isRunning());
+    m_state->appModeProvider().replace(AppMode::fullWindow);
+    QCOMPARE(m_screen->outputText(), u"the chain's text"_s);
+}
+
+void TestFullWindow::aPromptAnsweredAfterTheScreenEndedRunsNothing()
+{
+    auto prompt = std::make_shared<QPromise<std::optional<QString>>>();
+    m_screen = std::make_unique<FullWindowController>(*m_state, *m_sidebar,
+                                                      [prompt](const TransformDefinition&) {
+                                                          prompt->start();
+                                                          return prompt->future();
+                                                      });
+    m_screen->setInputText(u"guten tag"_s);
+    QFuture<void> applied = m_screen->applyTransform(transform(u"translate.other"_s));
+    m_state->appModeProvider().replace(AppMode::palette);
+    QVERIFY(prompt->future().isCanceled());
+    prompt->addResult(std::optional(u"Latin"_s));
+    prompt->finish();
+    QTRY_VERIFY(applied.isFinished());
+    QTest::qWait(100);
+    QVERIFY(!m_screen->isRunning());
+    QVERIFY(!m_screen->runStats());
+    QCOMPARE(m_state->selectedTransformIdProvider().value(), std::nullopt);
 }
 
 QTEST_MAIN(TestFullWindow)

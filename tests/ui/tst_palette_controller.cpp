@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,10 @@ private slots:
     void expandingHighlightsTheSelectedTransform();
     void previewHeightIsClampedAndStoredOnce();
     void aFailedReturnToTheSourceLeavesTheResultOnTheClipboard();
+    void aPromptAnsweredAfterAnExpandRunsNothing();
+    void aSecondAcceptBeforeTheFirstEndedPastesNothing();
+    void aCaptureLandingWhileTheResultIsPastedStays();
+    void leavingThePaletteEndsItsScreen();
 
 private:
     int indexOf(const QString& id) const;
@@ -408,6 +413,85 @@ void TestPaletteController::aFailedReturnToTheSourceLeavesTheResultOnTheClipboar
     QCOMPARE(QGuiApplication::clipboard()->text(), u"ABC"_s);
     QVERIFY(m_keys->pastedTexts.isEmpty());
     QVERIFY(!m_palette->previewTransform()); // not stuck
+}
+
+void TestPaletteController::aPromptAnsweredAfterAnExpandRunsNothing()
+{
+    // A prompt the test answers when it likes.
+    auto prompt = std::make_shared<QPromise<std::optional<QString>>>();
+    m_palette = std::make_unique<PaletteController>(*m_state, [prompt](const TransformDefinition&) {
+        prompt->start();
+        return prompt->future();
+    });
+    capture(u"guten tag"_s);
+    // A skip-preview hotkey: the answer would be pasted as soon as it streamed.
+    m_state->paletteRunRequestProvider().request(u"translate.other"_s, true);
+    QVERIFY(prompt->future().isStarted());
+    QVERIFY(!m_palette->previewTransform());
+
+    m_state->paletteExpandRequestProvider().request();
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::fullWindow);
+    // The screen that asked is gone: its question is withdrawn...
+    QVERIFY(prompt->future().isCanceled());
+    // ...and an answer given anyway runs nothing, streams nothing and pastes nothing.
+    prompt->addResult(std::optional(u"Latin"_s));
+    prompt->finish();
+    QTest::qWait(200);
+    QVERIFY(!m_palette->previewTransform());
+    QVERIFY(!m_palette->isRunning());
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QVERIFY(m_window->visible);
+}
+
+void TestPaletteController::aSecondAcceptBeforeTheFirstEndedPastesNothing()
+{
+    capture(u"abc"_s);
+    runAndWait(u"case.upper"_s);
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->handleKey(Qt::Key_Return, Qt::ControlModifier);
+    m_palette->handleKey(Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(finished.wait());
+    QTest::qWait(300);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"ABC"_s});
+    QTRY_COMPARE(history().size(), 1);
+}
+
+void TestPaletteController::aCaptureLandingWhileTheResultIsPastedStays()
+{
+    capture(u"abc"_s);
+    runAndWait(u"case.upper"_s);
+    QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
+    m_palette->accept();
+    // The hotkey again over a new selection while the paste waits its 150 ms.
+    m_state->capturedTextProvider().replace(u"the next selection"_s);
+    m_state->paletteShowRequestProvider().request();
+    QVERIFY(finished.wait());
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"ABC"_s});
+    QCOMPARE(m_state->capturedTextProvider().value(), u"the next selection"_s);
+    QCOMPARE(m_palette->sourceStripText(), u"the next selection"_s);
+}
+
+void TestPaletteController::leavingThePaletteEndsItsScreen()
+{
+    capture(u"abc"_s);
+    m_palette->onPreviewResizeDrag(-40, 300);
+    runAndWait(u"case.upper"_s);
+    m_palette->chainResult();
+    QVERIFY(m_palette->chain().isNotEmpty());
+    const quint64 generation = m_palette->screen().generation();
+    m_state->appModeProvider().replace(AppMode::fullWindow);
+    QVERIFY(!m_palette->screen().isCurrent(generation));
+    QVERIFY(!m_palette->chain().isNotEmpty());
+    QVERIFY(!m_palette->previewTransform());
+    // The height dragged just before is not stored once the palette is gone.
+    QTest::qWait(PaletteController::kPersistDelayMs + 100);
+    QCOMPARE(m_state->appSettingsProvider().value().palettePreviewHeight, 160.0);
+    // The same mode set again is no new screen.
+    m_state->appModeProvider().replace(AppMode::palette);
+    const quint64 showing = m_palette->screen().generation();
+    m_state->appModeProvider().replace(AppMode::palette);
+    QVERIFY(m_palette->screen().isCurrent(showing));
 }
 
 QTEST_MAIN(TestPaletteController)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Renders the palette (idle and streaming, light and dark), the full window and the Settings
-// pages into PNG files for the documentation, with a local provider answering on the
-// loopback network.
+// Renders the palette (idle, streaming, no match, a failed run), the full window (a result,
+// a failed run) and the Settings pages, light and dark, into PNG files for the
+// documentation, with a local provider answering on the loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -113,7 +114,14 @@ int main(int argc, char* argv[])
     QStringList words;
     for (const QString& word : answer.split(u' '))
         words.append(words.isEmpty() ? word : u' ' + word);
-    ollama.answer({words, FakeProvider::Usage{40, 30}, 120, 150});
+    const FakeProvider::Answer writing{words, FakeProvider::Usage{40, 30}, 120, 150};
+    // What a local server says when the model was never pulled.
+    FakeProvider::Answer missingModel;
+    missingModel.rawBody =
+        QByteArray(R"({"error":"model 'llama3.2' not found, try pulling it first"})");
+    missingModel.status = 404;
+    missingModel.contentType = "application/json";
+    ollama.answer(writing);
     state.modelConfigProvider().replace(ModelConfig::forProvider(AiProvider::ollama)
                                             .withModel(ModelTier::light, u"llama3.2"_s)
                                             .withModel(ModelTier::standard, u"llama3.2"_s)
@@ -176,6 +184,21 @@ int main(int argc, char* argv[])
         while (wait.elapsed() < 20000 && palette.isRunning())
             settle(50);
         palette.resetPreview();
+
+        view.searchField()->setText(u"zebra stripes"_s);
+        palette.onSearchChanged(view.searchField()->text());
+        failures += !save(view, out.filePath(u"palette-"_s + mode + u"-no-match.png"_s));
+        view.searchField()->setText(u"formal"_s);
+        palette.onSearchChanged(view.searchField()->text());
+
+        ollama.answer(missingModel);
+        palette.onSelect(indexOf(palette, u"tone.formal"_s));
+        while (wait.elapsed() < 30000 && palette.isRunning())
+            settle(20);
+        failures += !save(view, out.filePath(u"palette-"_s + mode + u"-error.png"_s));
+        ollama.answer(writing);
+        view.searchField()->clear();
+        palette.onSearchChanged(QString());
         view.hide();
 
         state.appModeProvider().replace(AppMode::fullWindow);
@@ -184,9 +207,10 @@ int main(int argc, char* argv[])
         FullWindowView full(state, screen, sidebar, actions);
         full.resize(1000, 700);
         full.show();
-        screen.setInputText(kSelection);
-        emit screen.inputReplaced();
-        screen.applyTransform(palette.transforms().at(indexOf(palette, u"tone.formal"_s)));
+        screen.replaceInputText(kSelection);
+        const TransformDefinition formal =
+            palette.transforms().at(indexOf(palette, u"tone.formal"_s));
+        screen.applyTransform(formal);
         QElapsedTimer running;
         running.start();
         settle(100);
@@ -210,6 +234,15 @@ int main(int argc, char* argv[])
                                          u"-"_s + mode + u".png"_s));
             settings.dialog()->reject();
         }
+
+        ollama.answer(missingModel);
+        screen.applyTransform(formal);
+        settle(100);
+        while (running.elapsed() < 30000 && screen.isRunning())
+            settle(50);
+        failures += !save(full, out.filePath(u"full-window-"_s + mode + u"-error.png"_s));
+        ollama.answer(writing);
+        full.hide();
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/palette/palette_controller.h"
 
-#include "app/core/database/history_dao.h"
-#include "app/core/exception_text.h"
 #include "app/core/transforms/transform_category.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/ordered_set_notifier.h"
-#include "app/providers/recent_history_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
-#include "app/services/platform/clipboard_manager.h"
 #include "app/services/platform/window_service.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_result_stream.h"
@@ -20,7 +16,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +48,8 @@ PaletteController::PaletteController(StateContainer& state, ArgumentPrompter pro
     : QObject(parent)
     , m_state(state)
     , m_prompter(std::move(prompter))
+    , m_screen(state.appModeProvider(), AppMode::palette)
+    , m_accept(state)
 {
     m_previewHeight = m_state.appSettingsProvider().value().palettePreviewHeight;
     m_persistTimer.setSingleShot(true);
@@ -76,8 +73,11 @@ PaletteController::PaletteController(StateContainer& state, ArgumentPrompter pro
         }
         emit changed();
     });
-    connect(&m_state.paletteShowRequestProvider(), &StateHolder::changed, this,
-            &PaletteController::onShowRequest);
+    // A new capture is a new palette screen; so is the mode turning to palette.
+    connect(&m_state.paletteShowRequestProvider(), &StateHolder::changed, &m_screen,
+            &ScreenSession::restart);
+    connect(&m_screen, &ScreenSession::started, this, &PaletteController::beginScreen);
+    connect(&m_screen, &ScreenSession::ended, this, &PaletteController::endScreen);
     connect(&m_state.paletteExpandRequestProvider(), &StateHolder::changed, this,
             &PaletteController::expandToFullWindow);
     PaletteRunRequestNotifier& runs = m_state.paletteRunRequestProvider();
@@ -85,15 +85,26 @@ PaletteController::PaletteController(StateContainer& state, ArgumentPrompter pro
         if (runs.value())
             runFromRequest(*runs.value());
     });
-    connect(&m_state.appModeProvider(), &StateHolder::changed, this, [this] {
-        if (m_state.appModeProvider().value() != AppMode::palette)
-            endView();
-    });
 }
 
 PaletteController::~PaletteController()
 {
+    cancelPrompt();
     cancelRun();
+}
+
+PaletteChainTrail PaletteController::trail()
+{
+    return PaletteChainTrail(
+        m_chain.stepNames(), m_chain.cursor(),
+        [this](qsizetype cursor) { jumpChainTo(int(cursor)); }, ShortcutLabel::accept(),
+        ShortcutLabel::undo(), ShortcutLabel::redo(), !m_previewTransform.has_value());
+}
+
+PaletteTransformList PaletteController::list()
+{
+    return PaletteTransformList(transforms(), pinnedCount(), m_selectedIndex,
+                                [this](qsizetype index) { onSelect(int(index)); });
 }
 
 const QList<TransformDefinition>& PaletteController::transforms() const
@@ -290,17 +301,28 @@ void PaletteController::startRun(int index, const TransformDefinition& transform
         launch(transform, text, std::nullopt, autoApply, index);
         return;
     }
-    QPointer<PaletteController> self(this);
-    m_prompter(transform).then(
-        [self, transform, text, autoApply, index](const std::optional<QString>& argument) {
-            if (!self)
-                return;
-            if (!argument) {
-                self->restoreFocus();
-                return;
-            }
-            self->launch(transform, text, argument, autoApply, index);
-        });
+    cancelPrompt();
+    // The answer may come after this screen ended (the palette grew into the full window,
+    // or a new capture came): then it runs nothing, and nothing is pasted.
+    const quint64 screen = m_screen.generation();
+    m_prompt = m_prompter(transform);
+    m_prompt.then(this, [this, screen, transform, text, autoApply,
+                         index](const std::optional<QString>& argument) {
+        if (!m_screen.isCurrent(screen))
+            return;
+        if (!argument) {
+            restoreFocus();
+            return;
+        }
+        launch(transform, text, argument, autoApply, index);
+    });
+}
+
+void PaletteController::cancelPrompt()
+{
+    if (m_prompt.isValid() && !m_prompt.isFinished())
+        m_prompt.cancel();
+    m_prompt = {};
 }
 
 void PaletteController::launch(const TransformDefinition& transform, const QString& text,
@@ -345,6 +367,9 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
 
 void PaletteController::accept()
 {
+    // One hand-over at a time: a second Ctrl+Enter before the window hid pastes nothing.
+    if (m_accepting)
+        return;
     const bool chainingPreview = canChain();
     QString text;
     if (chainingPreview)
@@ -354,67 +379,24 @@ void PaletteController::accept()
     else
         return;
 
-    // History, written together and not awaited.
-    HistoryDao& history = m_state.historyDaoProvider();
-    QList<QFuture<qint64>> writes;
-    for (const ChainStep& step : m_chain.appliedSteps()) {
-        writes.append(
-            history.insertRecord(step.input, step.output, step.transformId, step.transformName));
-    }
-    if (chainingPreview) {
-        writes.append(history.insertRecord(capturedText(), text, m_previewTransform->id,
-                                           m_previewTransform->name));
-    }
-    if (!writes.isEmpty()) {
-        QPointer<PaletteController> self(this);
-        auto left = std::make_shared<qsizetype>(writes.size());
-        for (QFuture<qint64>& write : writes) {
-            write
-                .onFailed([](const std::exception&) -> qint64 {
-                    qWarning().noquote() << "[Quellor Text] A history entry could not be written.";
-                    return 0;
-                })
-                .then([self, left](qint64) {
-                    if (--*left == 0 && self)
-                        self->m_state.recentHistoryProvider().invalidate();
-                });
-        }
-    }
-
-    const bool autoPaste = m_state.appSettingsProvider().value().autoPasteEnabled;
-    QPointer<PaletteController> self(this);
-    StateContainer* state = &m_state;
-    auto finish = [self, state] {
-        state->capturedTextProvider().clear();
-        state->searchQueryProvider().reset();
-        if (!self)
-            return;
-        emit self->clearSearchFieldRequested();
-        self->m_chain.clear();
-        self->m_selectedIndex = 0;
-        self->resetPreview();
-        emit self->acceptFinished();
-    };
-    ClipboardManager& clipboard = m_state.clipboardManagerProvider();
-    // Where only the focused program may write the clipboard, this is the last moment.
-    clipboard.stageForPaste(text);
-    m_state.windowServiceProvider()
-        .hideForPaste()
-        .then([text, autoPaste, finish, &clipboard] {
-            if (!autoPaste) {
-                clipboard.writeText(text).then(finish);
-                return;
+    QList<ChainStep> steps = m_chain.appliedSteps();
+    if (chainingPreview)
+        steps.append({m_previewTransform->id, m_previewTransform->name, capturedText(), text});
+    m_accepting = true;
+    trace("accepting");
+    const quint64 screen = m_screen.generation();
+    m_accept.accept(steps, text, AcceptUseCase::HandOver::returnToSource)
+        .then(this, [this, screen] {
+            m_accepting = false;
+            // A screen that began meanwhile (a new capture) has its own search and chain.
+            if (m_screen.isCurrent(screen)) {
+                m_state.searchQueryProvider().reset();
+                emit clearSearchFieldRequested();
+                m_chain.clear();
+                m_selectedIndex = 0;
+                resetPreview();
             }
-            QTimer::singleShot(kPasteDelayMs, &clipboard, [text, finish, &clipboard] {
-                clipboard.pasteBack(text).then(finish);
-            });
-        })
-        .onFailed([text, finish, &clipboard] {
-            // The text is not lost: it stays on the clipboard for the user to paste.
-            qWarning().noquote() << u"[Quellor Text] Returning to the source window failed ("_s +
-                                        exceptionText(std::current_exception()) +
-                                        u"); the result is on the clipboard."_s;
-            clipboard.writeText(text).then(finish);
+            emit acceptFinished();
         });
 }
 
@@ -583,18 +565,26 @@ void PaletteController::clearSearch()
     m_state.searchQueryProvider().reset();
 }
 
-void PaletteController::onShowRequest()
+void PaletteController::beginScreen()
 {
+    // What a freshly made palette view starts from.
+    cancelPrompt();
+    m_accepting = false;
+    m_pendingAutoApply = false;
+    m_previewHeight = m_state.appSettingsProvider().value().palettePreviewHeight;
     clearSearch();
     m_chain.clear();
     m_selectedIndex = 0;
     resetPreview();
+    emit screenStarted();
     restoreFocus();
 }
 
-void PaletteController::endView()
+void PaletteController::endScreen()
 {
-    // Leaving the palette ends its run and its chain; a pending height is not stored.
+    // Leaving the palette ends its run, its prompt and its chain; a pending height is not
+    // stored.
+    cancelPrompt();
     cancelRun();
     m_persistTimer.stop();
     m_previewText.reset();
@@ -604,6 +594,7 @@ void PaletteController::endView()
     m_isRunning = false;
     m_autoApply = false;
     m_chain.clear();
+    m_selectedIndex = 0;
     emit changed();
 }
 

@@ -4,6 +4,10 @@
 #include "app/core/settings/preferences_category.h"
 #include "app/core/transforms/transform_definition.h"
 #include "app/ui/models/palette_chain.h"
+#include "app/ui/models/palette_chain_trail.h"
+#include "app/ui/models/palette_transform_list.h"
+#include "app/ui/models/screen_session.h"
+#include "app/use_cases/accept_use_case.h"
 
 #include <QFuture>
 #include <QObject>
@@ -27,7 +31,8 @@ class PaletteController : public QObject {
     Q_OBJECT
 
 public:
-    // Asks for a transform's argument; none when the user cancelled.
+    // Asks for a transform's argument; none when the user cancelled. Cancelling the future
+    // closes the prompt.
     using ArgumentPrompter =
         std::function<QFuture<std::optional<QString>>(const TransformDefinition& transform)>;
 
@@ -36,7 +41,6 @@ public:
     // Room kept for the bar, the source strip, the search field and the list.
     static constexpr double kReservedHeight = 220.0;
     static constexpr int kPersistDelayMs = 400;
-    static constexpr int kPasteDelayMs = 150;
 
     explicit PaletteController(StateContainer& state, ArgumentPrompter prompter = {},
                                QObject* parent = nullptr);
@@ -62,6 +66,12 @@ public:
     void openSettingsForError();
     bool autoApply() const { return m_autoApply; }
     const PaletteChain& chain() const { return m_chain; }
+    // The trail and the list as the view draws them; taps go back to this controller.
+    PaletteChainTrail trail();
+    PaletteTransformList list();
+    // The screen showing now: the palette view while the mode is palette, renewed for
+    // every capture.
+    const ScreenSession& screen() const { return m_screen; }
     QString capturedText() const;
     // The source strip: the first 80 characters, "..." when longer; empty when nothing.
     QString sourceStripText() const;
@@ -112,6 +122,8 @@ signals:
     void clearSearchFieldRequested();
     // The accept sequence ended (the text was handed over or the hand-over failed).
     void acceptFinished();
+    // A fresh palette screen began (a new capture): scroll positions and the like reset.
+    void screenStarted();
 
 private:
     void startRun(int index, const TransformDefinition& transform, const QString& text);
@@ -121,11 +133,16 @@ private:
     void moveChain(const std::function<void()>& move);
     void setCapturedText(const QString& text);
     void clearSearch();
-    void onShowRequest();
-    void endView();
+    void beginScreen();
+    void endScreen();
+    void cancelPrompt();
 
     StateContainer& m_state;
     ArgumentPrompter m_prompter;
+    ScreenSession m_screen;
+    AcceptUseCase m_accept;
+    QFuture<std::optional<QString>> m_prompt;
+    bool m_accepting = false;
     PaletteChain m_chain;
     int m_selectedIndex = 0;
     std::optional<TransformDefinition> m_previewTransform;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/palette/palette_list_model.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QSize>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +33,13 @@ int PaletteListModel::rowOf(qsizetype transformIndex) const
     return -1;
 }
 
+const PaletteEntry* PaletteListModel::entryAt(int row) const
+{
+    if (!m_list || row < 0 || row >= m_list->entries().size())
+        return nullptr;
+    return &m_list->entries().at(row);
+}
+
 int PaletteListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || !m_list ? 0 : int(m_list->entries().size());
@@ -42,38 +47,36 @@ int PaletteListModel::rowCount(const QModelIndex& parent) const
 
 QVariant PaletteListModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_list || !index.isValid() || index.row() >= m_list->entries().size())
+    const PaletteEntry* entry = index.isValid() ? entryAt(index.row()) : nullptr;
+    if (!entry)
         return {};
-    const PaletteEntry& entry = m_list->entries().at(index.row());
     if (role == Qt::SizeHintRole) {
-        // One height for every row (two lines of text), so the view lays out hundreds of
-        // rows without measuring each.
-        const QFontMetrics metrics{QFont()};
-        return QSize(0, metrics.lineSpacing() * 2 + 10);
+        // Two heights only, known without measuring, so hundreds of rows lay out at once.
+        return QSize(0, int(PaletteTransformList::entryHeight(*entry)));
     }
-    if (entry.isHeader()) {
-        if (role == Qt::DisplayRole)
-            return PaletteTransformList::headerText(entry);
-        if (role == Qt::FontRole) {
-            QFont font;
-            font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 0.85);
-            return font;
+    if (entry->isHeader()) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return PaletteTransformList::headerText(*entry);
+        case kHeaderRole:
+            return true;
+        default:
+            return {};
         }
-        return {};
     }
     switch (role) {
-    case Qt::DisplayRole: {
-        const PaletteTransformList::Row row = m_list->row(entry);
-        const QString text = (row.pinMark ? u"★ "_s : QString()) + row.name +
-                             (row.aiBadge ? u"   ✦ AI"_s : QString()) + u"\n"_s +
-                             row.categoryLabel + u" · "_s + row.description;
-        return text;
+    case Qt::DisplayRole:
+        return m_list->row(*entry).name;
+    case Qt::AccessibleTextRole: {
+        const PaletteTransformList::Row row = m_list->row(*entry);
+        return QString(row.name + u", "_s + row.categoryLabel +
+                       (row.aiBadge ? u", AI"_s : QString()) + u": "_s + row.description);
     }
-    case Qt::ToolTipRole:
-        return m_list->transforms().at(entry.index).description;
     case kTransformIndexRole:
-        return int(entry.index);
+        return int(entry->index);
+    case kHeaderRole:
+        return false;
     default:
         return {};
     }
@@ -81,8 +84,8 @@ QVariant PaletteListModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags PaletteListModel::flags(const QModelIndex& index) const
 {
-    if (!m_list || !index.isValid() || index.row() >= m_list->entries().size() ||
-        m_list->entries().at(index.row()).isHeader())
+    const PaletteEntry* entry = index.isValid() ? entryAt(index.row()) : nullptr;
+    if (!entry || entry->isHeader())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

@@ -1,20 +1,31 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/ui/models/palette_transform_list.h"
+
+#include <QPropertyAnimation>
 #include <QWidget>
 
+#include <optional>
+
+class ChainTrailView;
+class IconView;
 class PaletteController;
+class PaletteListModel;
+class PaletteSizeGrip;
+class PreviewResizeHandle;
 class QLabel;
 class QLineEdit;
-class PaletteListModel;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class QHBoxLayout;
+class Spinner;
 
-// The command palette as drawn: a thin view over its controller. It renders the state,
-// forwards keys, clicks and focus, and asks for nothing itself.
+// The command palette as drawn: a thin view over its controller. It renders the state
+// (the trail and the list from their models), forwards keys, clicks and focus, and asks
+// for nothing itself. Only the search field ever takes the focus by a click; the rest of
+// the palette leaves it where it is.
 class PaletteView : public QWidget {
     Q_OBJECT
 
@@ -24,41 +35,63 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QListView* list() const { return m_list; }
     PaletteListModel* listModel() const { return m_listModel; }
-    QPlainTextEdit* previewBody() const { return m_previewBody; }
-    QLabel* previewError() const { return m_previewError; }
+    QLabel* emptyState() const { return m_empty; }
+    ChainTrailView* trail() const { return m_trail; }
+    // The source strip's panel and its text.
+    QWidget* sourcePanel() const { return m_sourcePanel; }
+    // The error's text, and the button that opens the Settings page that mends it.
+    QLabel* previewError() const { return m_previewErrorText; }
+    QPushButton* openSettingsButton() const { return m_openSettings; }
     QLabel* sourceStrip() const { return m_source; }
+    QWidget* preview() const { return m_preview; }
+    QPlainTextEdit* previewBody() const { return m_previewBody; }
     QLabel* footer() const { return m_footer; }
+    PaletteSizeGrip* sizeGrip() const { return m_grip; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* buildBar();
+    QWidget* buildSourceStrip();
+    QWidget* buildSearchRow();
+    QWidget* buildPreview();
+
     void render();
+    void renderSource();
     void renderList();
-    void renderTrail();
     void renderPreview();
+    void scrollToSelected(const PaletteTransformList& list, bool animate);
+    void onScreenStarted();
 
     PaletteController& m_controller;
     QWidget* m_dragBar = nullptr;
-    QWidget* m_trail = nullptr;
-    QHBoxLayout* m_trailChips = nullptr;
-    QLabel* m_trailHint = nullptr;
+    ChainTrailView* m_trail = nullptr;
+    QWidget* m_sourcePanel = nullptr;
+    IconView* m_sourceIcon = nullptr;
     QLabel* m_source = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_vimBadge = nullptr;
     QListView* m_list = nullptr;
     PaletteListModel* m_listModel = nullptr;
-    QWidget* m_resizeHandle = nullptr;
+    QLabel* m_empty = nullptr;
+    PreviewResizeHandle* m_resizeHandle = nullptr;
     QWidget* m_preview = nullptr;
-    QLabel* m_previewTitle = nullptr;
-    QLabel* m_previewStatus = nullptr;
+    QWidget* m_previewHeader = nullptr;
+    QWidget* m_yolo = nullptr;
+    Spinner* m_spinner = nullptr;
     QToolButton* m_chainButton = nullptr;
+    QLabel* m_generating = nullptr;
     QPlainTextEdit* m_previewBody = nullptr;
-    QLabel* m_previewError = nullptr;
+    QWidget* m_previewError = nullptr;
+    QLabel* m_previewErrorText = nullptr;
     QPushButton* m_openSettings = nullptr;
     QLabel* m_footer = nullptr;
+    PaletteSizeGrip* m_grip = nullptr;
+    std::optional<PaletteTransformList> m_shownList;
     QList<QString> m_listedIds;
-    int m_listedPinned = -1;
-    double m_dragStartY = 0;
+    // What the preview body holds, kept beside it so streaming compares without reading it.
+    QString m_previewShown;
+    QPropertyAnimation m_listScroll;
 };

@@ -2,6 +2,7 @@
 #include "app/ui/palette/transform_argument_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
@@ -64,6 +65,10 @@ QFuture<std::optional<QString>> TransformArgumentDialog::ask(QWidget* parent, co
                                                        : std::nullopt);
         promise->finish();
     });
+    // The asker cancels the future when its screen ends: the prompt goes with it.
+    auto* watcher = new QFutureWatcher<std::optional<QString>>(dialog);
+    connect(watcher, &QFutureWatcherBase::canceled, dialog, &QDialog::reject);
+    watcher->setFuture(promise->future());
     dialog->open();
     return promise->future();
 }

@@ -18,6 +18,7 @@ public:
                             QWidget* parent = nullptr);
 
     // The trimmed argument, or none when cancelled; "Run" stays off for blank text.
+    // Cancelling the returned future closes the dialog.
     static QFuture<std::optional<QString>> ask(QWidget* parent, const QString& hint,
                                                const QString& label, const QString& title);
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/screens/full_window_controller.h"
 
-#include "app/core/database/history_dao.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
-#include "app/providers/recent_history_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
@@ -14,6 +12,8 @@
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/screens/text_formats.h"
 #include "halvark_core/ai/model_catalog.h"
+
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +42,8 @@ FullWindowController::FullWindowController(StateContainer& state, FullWindowSide
     , m_state(state)
     , m_sidebar(sidebar)
     , m_prompter(std::move(prompter))
+    , m_screen(state.appModeProvider(), AppMode::fullWindow)
+    , m_accept(state)
 {
     m_sidebar.setApplyFunction(
         [this](const TransformDefinition& transform) { return applyTransform(transform); });
@@ -50,17 +52,13 @@ FullWindowController::FullWindowController(StateContainer& state, FullWindowSide
             &FullWindowController::changed);
     connect(&m_state.modelConfigProvider(), &StateHolder::changed, this,
             &FullWindowController::changed);
-    // The palette hands its text over when it grows into the full window.
-    connect(&m_state.appModeProvider(), &StateHolder::changed, this, [this] {
-        if (m_state.appModeProvider().value() == AppMode::fullWindow)
-            takeCapturedText();
-        else
-            cancelRun();
-    });
+    connect(&m_screen, &ScreenSession::started, this, &FullWindowController::beginScreen);
+    connect(&m_screen, &ScreenSession::ended, this, &FullWindowController::endScreen);
 }
 
 FullWindowController::~FullWindowController()
 {
+    cancelPrompt();
     cancelRun();
 }
 
@@ -83,15 +81,58 @@ void FullWindowController::setInputText(const QString& text)
     emit changed();
 }
 
-void FullWindowController::takeCapturedText()
+void FullWindowController::replaceInputText(const QString& text)
 {
-    CapturedTextNotifier& captured = m_state.capturedTextProvider();
-    if (captured.value().isEmpty())
-        return;
-    replaceInput(captured.value());
+    replaceInput(text);
     emit inputReplaced();
     emit changed();
-    captured.clear();
+}
+
+void FullWindowController::clearRun()
+{
+    cancelPrompt();
+    cancelRun();
+    m_stopwatch.invalidate();
+    m_outputText.clear();
+    m_errorText.reset();
+    m_runStats.reset();
+    m_isRunning = false;
+}
+
+void FullWindowController::beginScreen()
+{
+    // What a freshly made screen starts from: the palette's text as the input (the chain's
+    // working text when it grew from the palette), nothing in the output, an empty search.
+    clearRun();
+    const quint64 screen = m_screen.generation();
+    replaceInput(m_state.capturedTextProvider().value());
+    if (!m_inputText.isEmpty()) {
+        // After the first frame, as the screen's own start does.
+        QTimer::singleShot(0, this, [this, screen] {
+            if (m_screen.isCurrent(screen))
+                m_state.capturedTextProvider().clear();
+        });
+    }
+    m_sidebar.clearSearch();
+    emit inputReplaced();
+    emit screenStarted();
+    emit changed();
+}
+
+void FullWindowController::endScreen()
+{
+    // The run stops with its clock; the texts go with the screen.
+    clearRun();
+    replaceInput(QString());
+    emit inputReplaced();
+    emit changed();
+}
+
+void FullWindowController::cancelPrompt()
+{
+    if (m_prompt.isValid() && !m_prompt.isFinished())
+        m_prompt.cancel();
+    m_prompt = {};
 }
 
 void FullWindowController::cancelRun()
@@ -113,12 +154,14 @@ QFuture<void> FullWindowController::applyTransform(const TransformDefinition& tr
         launch(transform, input, std::nullopt);
         return QtFuture::makeReadyFuture();
     }
-    QPointer<FullWindowController> self(this);
-    return m_prompter(transform).then(
-        [self, transform, input](const std::optional<QString>& argument) {
-            if (self && argument)
-                self->launch(transform, input, argument);
-        });
+    cancelPrompt();
+    const quint64 screen = m_screen.generation();
+    m_prompt = m_prompter(transform);
+    return m_prompt.then(this,
+                         [this, screen, transform, input](const std::optional<QString>& argument) {
+                             if (argument && m_screen.isCurrent(screen))
+                                 launch(transform, input, argument);
+                         });
 }
 
 void FullWindowController::launch(const TransformDefinition& transform, const QString& input,
@@ -183,17 +226,7 @@ void FullWindowController::stopRunClock()
 void FullWindowController::recordHistory(const TransformDefinition& transform, const QString& input,
                                          const QString& output)
 {
-    if (output.isEmpty())
-        return;
-    QPointer<FullWindowController> self(this);
-    m_state.historyDaoProvider()
-        .insertRecord(input, output, transform.id, transform.name)
-        .then([self](qint64) {
-            if (self)
-                self->m_state.recentHistoryProvider().invalidate();
-        })
-        .onFailed(
-            [] { qWarning().noquote() << "[Quellor Text] A history entry could not be written."; });
+    m_accept.record({ChainStep{transform.id, transform.name, input, output}});
 }
 
 void FullWindowController::useOutputAsInput()

@@ -4,6 +4,8 @@
 #include "app/core/settings/preferences_category.h"
 #include "app/core/transforms/model_tier.h"
 #include "app/core/transforms/transform_definition.h"
+#include "app/ui/models/screen_session.h"
+#include "app/use_cases/accept_use_case.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -65,6 +67,9 @@ public:
     // formatTextStats of the input, kept with it (recounting 5 MB on every render is slow).
     const QString& inputStats() const { return m_inputStats; }
     void setInputText(const QString& text);
+    // Puts a text into the input pane from outside it (the view loads it and moves the
+    // caret to its end).
+    void replaceInputText(const QString& text);
     const QString& outputText() const { return m_outputText; }
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& errorText() const { return m_errorText; }
@@ -79,8 +84,8 @@ public:
 
     QFuture<void> applyTransform(const TransformDefinition& transform);
     void useOutputAsInput();
-    // Takes a palette's text into the input (when there is one) and clears it there.
-    void takeCapturedText();
+    // The screen showing now: the full window while the mode is fullWindow.
+    const ScreenSession& screen() const { return m_screen; }
 
     std::optional<TransformDefinition> highlightedTransform() const;
     QString tierSelectorLabel() const;
@@ -99,8 +104,13 @@ signals:
     void changed();
     // The input text was replaced from here (the view moves the caret to its end).
     void inputReplaced();
+    // A fresh full-window screen began: the view resets what it keeps and places the focus.
+    void screenStarted();
 
 private:
+    void beginScreen();
+    void endScreen();
+    void cancelPrompt();
     void cancelRun();
     void stopRunClock();
     void recordHistory(const TransformDefinition& transform, const QString& input,
@@ -109,10 +119,15 @@ private:
                 const std::optional<QString>& argument);
     qint64 runMicroseconds() const;
 
+    void replaceInput(const QString& text);
+    void clearRun();
+
     StateContainer& m_state;
     FullWindowSidebar& m_sidebar;
     ArgumentPrompter m_prompter;
-    void replaceInput(const QString& text);
+    ScreenSession m_screen;
+    AcceptUseCase m_accept;
+    QFuture<std::optional<QString>> m_prompt;
 
     QString m_inputText;
     QString m_inputStats = formatTextStatsOfNothing();

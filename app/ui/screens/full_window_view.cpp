@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/screens/full_window_view.h"
 
+#include "app/providers/app_settings_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
+#include "app/ui/components/spinner.h"
+#include "app/ui/components/spread_row.h"
+#include "app/ui/components/view_style.h"
 #include "app/ui/models/full_window_sidebar.h"
 #include "app/ui/screens/full_window_controller.h"
+#include "app/ui/screens/run_stats_line.h"
+#include "app/ui/screens/sidebar_list_model.h"
+#include "app/ui/screens/sidebar_row_delegate.h"
 #include "app/ui/screens/text_formats.h"
+#include "app/ui/screens/tier_selector_button.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
@@ -16,8 +25,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -35,15 +45,6 @@ constexpr int kRunClockMs = 100;
 constexpr int kNoticeMs = 1000;
 constexpr qsizetype kInputSlice = 128 * 1024;
 
-QToolButton* iconButton(const QString& glyph, const QString& tooltip)
-{
-    auto* button = new QToolButton;
-    button->setText(glyph);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 QFrame* divider(QFrame::Shape shape)
 {
     auto* line = new QFrame;
@@ -58,10 +59,16 @@ QWidget* paneHeader(const QString& title, QHBoxLayout** row)
     header->setFixedHeight(kHeaderHeight);
     *row = new QHBoxLayout(header);
     (*row)->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(title);
-    label->setProperty("textStyle", u"titleSmall"_s);
-    (*row)->addWidget(label);
+    (*row)->setSpacing(6);
+    (*row)->addWidget(ViewStyle::label(title, u"titleSmall"_s));
     return header;
+}
+
+QLabel* statsLabel()
+{
+    QLabel* label = ViewStyle::label(QString(), u"bodySmall"_s, u"variant"_s);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
 }
 
 } // namespace
@@ -74,24 +81,65 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     , m_sidebar(sidebar)
 {
     setObjectName(u"fullWindow"_s);
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setAccessibleName(u"Quellor Text"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(buildAppBar(actions));
 
-    // App bar: the tier selector, Settings and More.
-    auto* bar = new QHBoxLayout;
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+    layout->addLayout(body, 1);
+    body->addWidget(buildSidebar());
+    body->addWidget(divider(QFrame::VLine));
+    body->addWidget(buildInputPane(), 1);
+    body->addWidget(divider(QFrame::VLine));
+    body->addWidget(buildOutputPane(), 1);
+
+    m_runClock.setInterval(kRunClockMs);
+    connect(&m_runClock, &QTimer::timeout, this, &FullWindowView::renderOutput);
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(kNoticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
+    connect(&m_controller, &FullWindowController::changed, this, &FullWindowView::render);
+    connect(&m_controller, &FullWindowController::inputReplaced, this, &FullWindowView::loadInput);
+    connect(&m_controller, &FullWindowController::screenStarted, this,
+            &FullWindowView::onScreenStarted);
+    connect(&m_sidebar, &FullWindowSidebar::focusListRequested, this, [this] {
+        // A run that ends after the screen went away gives no focus.
+        if (m_list->isVisible())
+            m_list->setFocus();
+    });
+    connect(&m_sidebar, &FullWindowSidebar::focusSearchFieldRequested, m_search,
+            qOverload<>(&QWidget::setFocus));
+    connect(&m_sidebar, &FullWindowSidebar::searchFieldClearRequested, m_search, &QLineEdit::clear);
+    connect(&m_sidebar, &FullWindowSidebar::revealRequested, this, [this](qsizetype row) {
+        if (row >= 0 && row < m_listModel->rowCount())
+            m_list->scrollTo(m_listModel->index(int(row)), QAbstractItemView::PositionAtCenter);
+    });
+    render();
+}
+
+QWidget* FullWindowView::buildAppBar(AppActions& actions)
+{
+    auto* barWidget = new QWidget;
+    barWidget->setObjectName(u"appBar"_s);
+    auto* bar = new QHBoxLayout(barWidget);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(4);
     bar->addStretch();
-    m_tier = new QToolButton;
-    m_tier->setObjectName(u"tierSelector"_s);
-    m_tier->setProperty("themeRole", u"chip"_s);
-    connect(m_tier, &QToolButton::clicked, this, &FullWindowView::showTierMenu);
+    m_tier = new TierSelectorButton;
+    connect(m_tier, &QAbstractButton::clicked, this, &FullWindowView::showTierMenu);
     bar->addWidget(m_tier);
-    auto* settings = iconButton(u"⚙"_s, u"Settings"_s);
+    QToolButton* settings = ViewStyle::iconButton(IconName::settings, u"Settings"_s, u"Settings"_s);
+    settings->setObjectName(u"settingsButton"_s);
     connect(settings, &QToolButton::clicked, &actions, [&actions] { actions.openPreferences(); });
     bar->addWidget(settings);
-    auto* more = iconButton(u"⋮"_s, u"More"_s);
+    QToolButton* more = ViewStyle::iconButton(IconName::more, u"More"_s, u"More"_s);
+    more->setObjectName(u"moreButton"_s);
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    menu->setObjectName(u"moreMenu"_s);
     menu->addAction(u"Welcome to Quellor Text"_s, &actions,
                     [&actions] { actions.showOnboarding(); })
         ->setData(u"welcome"_s);
@@ -101,121 +149,142 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
         ->setData(u"about"_s);
     more->setMenu(menu);
     bar->addWidget(more);
-    layout->addLayout(bar);
+    return barWidget;
+}
 
-    auto* body = new QHBoxLayout;
-    layout->addLayout(body, 1);
-
-    // Sidebar.
+QWidget* FullWindowView::buildSidebar()
+{
     auto* side = new QWidget;
+    side->setObjectName(u"sidebar"_s);
     side->setFixedWidth(kSidebarWidth);
-    side->setProperty("themeRole", u"sidebar"_s);
-    side->setAttribute(Qt::WA_StyledBackground);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setSpacing(4);
     m_search = new QLineEdit;
+    m_search->setObjectName(u"sidebarSearch"_s);
+    m_search->setAccessibleName(u"Search transforms"_s);
     m_search->setPlaceholderText(u"Search transforms..."_s);
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(ThemeIcons::icon(IconName::search, IconRole::onSurfaceVariant),
+                        QLineEdit::LeadingPosition);
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.searchQueryProvider().replace(text);
         m_sidebar.moveCursor(-m_sidebar.cursorIndex());
     });
     sideLayout->addWidget(m_search);
+
     m_groupButtons = new QWidget;
     auto* groupRow = new QHBoxLayout(m_groupButtons);
     groupRow->setContentsMargins(0, 0, 0, 0);
+    groupRow->setSpacing(2);
     groupRow->addStretch();
-    auto* expandAll = iconButton(u"⊞"_s, u"Expand all"_s);
+    QToolButton* expandAll = ViewStyle::iconButton(IconName::expandAll, u"Expand all"_s,
+                                                   u"Expand all"_s, IconRole::onSurfaceVariant, 16);
+    expandAll->setObjectName(u"expandAll"_s);
     connect(expandAll, &QToolButton::clicked, &m_sidebar, &FullWindowSidebar::expandAllGroups);
-    auto* collapseAll = iconButton(u"⊟"_s, u"Collapse all"_s);
+    QToolButton* collapseAll =
+        ViewStyle::iconButton(IconName::collapseAll, u"Collapse all"_s, u"Collapse all"_s,
+                              IconRole::onSurfaceVariant, 16);
+    collapseAll->setObjectName(u"collapseAll"_s);
     connect(collapseAll, &QToolButton::clicked, &m_sidebar, &FullWindowSidebar::collapseAllGroups);
     groupRow->addWidget(expandAll);
     groupRow->addWidget(collapseAll);
     sideLayout->addWidget(m_groupButtons);
-    m_list = new QListWidget;
+
+    m_list = new QListView;
     m_list->setObjectName(u"sidebarList"_s);
+    m_list->setAccessibleName(u"Transforms"_s);
+    m_listModel = new SidebarListModel(m_sidebar, m_list);
+    m_list->setModel(m_listModel);
+    m_list->setItemDelegate(new SidebarRowDelegate(m_list));
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->installEventFilter(this);
-    connect(m_list, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { m_sidebar.tapRow(item->data(Qt::UserRole).toInt()); });
-    // Pinning from the row's menu (the row's own pin button is drawn on hover in the
-    // model; a context menu is the widget-list equivalent).
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QListWidgetItem* item = m_list->itemAt(at);
-        if (!item)
-            return;
-        const int row = item->data(Qt::UserRole).toInt();
-        if (row < 0 || row >= m_sidebar.rows().size() || m_sidebar.rows().at(row).isHeader())
-            return;
-        QMenu menu(this);
-        menu.addAction(m_sidebar.tile(row).pinTooltip(), this,
-                       [this, row] { m_sidebar.togglePinAt(row); });
-        menu.exec(m_list->viewport()->mapToGlobal(at));
-    });
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex& index) { m_sidebar.tapRow(index.row()); });
     sideLayout->addWidget(m_list, 1);
-    m_empty = new QLabel(u"No matching transforms"_s);
+    m_empty = ViewStyle::label(u"No matching transforms"_s, u"bodyMedium"_s, u"variant"_s);
+    m_empty->setObjectName(u"sidebarEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
     sideLayout->addWidget(m_empty, 1);
-    body->addWidget(side);
-    body->addWidget(divider(QFrame::VLine));
+    return side;
+}
 
-    // Input pane.
-    auto* inputPane = new QVBoxLayout;
-    QHBoxLayout* inputHeader = nullptr;
-    inputPane->addWidget(paneHeader(u"Input"_s, &inputHeader));
-    inputHeader->addStretch();
+QWidget* FullWindowView::buildInputPane()
+{
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    QHBoxLayout* header = nullptr;
+    column->addWidget(paneHeader(u"Input"_s, &header));
+    header->addStretch();
     m_input = new QPlainTextEdit;
     m_input->setObjectName(u"inputPane"_s);
+    m_input->setAccessibleName(u"Input"_s);
     m_input->setPlaceholderText(u"Paste or type text here..."_s);
-    m_input->setFont(mono);
+    m_input->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_input->setTabChangesFocus(true);
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_rendering)
             m_controller.setInputText(m_input->toPlainText());
     });
-    inputPane->addWidget(m_input, 1);
-    m_inputStats = new QLabel;
-    m_inputStats->setProperty("textTone", u"variant"_s);
-    m_inputStats->setProperty("textStyle", u"bodySmall"_s);
-    inputPane->addWidget(m_inputStats);
-    body->addLayout(inputPane, 1);
-    body->addWidget(divider(QFrame::VLine));
+    column->addWidget(m_input, 1);
+    m_inputStats = statsLabel();
+    m_inputStats->setObjectName(u"inputStats"_s);
+    column->addWidget(m_inputStats);
+    return pane;
+}
 
-    // Output pane.
-    auto* outputPane = new QVBoxLayout;
-    QHBoxLayout* outputHeader = nullptr;
-    outputPane->addWidget(paneHeader(u"Output"_s, &outputHeader));
-    m_outputBusy = new QLabel(u"…"_s);
-    outputHeader->addWidget(m_outputBusy);
-    outputHeader->addStretch();
-    m_notice = new QLabel(u"Copied to clipboard"_s);
+QWidget* FullWindowView::buildOutputPane()
+{
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    QHBoxLayout* header = nullptr;
+    column->addWidget(paneHeader(u"Output"_s, &header));
+    m_outputBusy = new Spinner(14);
+    m_outputBusy->setObjectName(u"outputSpinner"_s);
+    header->addWidget(m_outputBusy);
+    header->addStretch();
+    m_notice = ViewStyle::label(u"Copied to clipboard"_s, u"bodySmall"_s);
+    m_notice->setObjectName(u"copiedNotice"_s);
+    m_notice->setProperty("themeRole", u"notice"_s);
     m_notice->hide();
-    outputHeader->addWidget(m_notice);
-    m_useAsInput = iconButton(u"←"_s, u"Use as input"_s);
+    header->addWidget(m_notice);
+    m_useAsInput = ViewStyle::iconButton(IconName::back, u"Use as input"_s, u"Use as input"_s);
+    m_useAsInput->setObjectName(u"useAsInput"_s);
     connect(m_useAsInput, &QToolButton::clicked, &m_controller,
             &FullWindowController::useOutputAsInput);
-    outputHeader->addWidget(m_useAsInput);
-    m_copy = iconButton(u"Copy"_s, u"Copy to clipboard"_s);
+    header->addWidget(m_useAsInput);
+    m_copy = ViewStyle::iconButton(IconName::copy, u"Copy to clipboard"_s, u"Copy to clipboard"_s);
+    m_copy->setObjectName(u"copyOutput"_s);
     connect(m_copy, &QToolButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(m_controller.outputText());
         m_notice->show();
-        QTimer::singleShot(kNoticeMs, m_notice, &QWidget::hide);
+        m_noticeTimer.start();
     });
-    outputHeader->addWidget(m_copy);
-    // A failed run names its error here; whatever text arrived before it stays below.
-    m_outputError = new QLabel;
-    m_outputError->setProperty("textTone", u"error"_s);
+    header->addWidget(m_copy);
+    // A failed run that had begun to answer names its error here and keeps its text below.
+    m_outputError = ViewStyle::label(QString(), u"bodyMedium"_s, u"error"_s);
+    m_outputError->setObjectName(u"outputError"_s);
     m_outputError->setWordWrap(true);
-    m_outputError->setTextFormat(Qt::PlainText);
     m_outputError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_outputError->setAccessibleName(u"Error"_s);
     m_outputError->hide();
-    outputPane->addWidget(m_outputError);
+    column->addWidget(m_outputError);
     m_output = new QPlainTextEdit;
     m_output->setObjectName(u"outputPane"_s);
+    m_output->setAccessibleName(u"Output"_s);
     m_output->setReadOnly(true);
-    m_output->setFont(mono);
-    outputPane->addWidget(m_output, 1);
+    m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_output->setTabChangesFocus(true);
+    column->addWidget(m_output, 1);
     // What failed can be mended in Settings (a key, a model, a linked file): one click there.
     m_openSettings = new QPushButton(u"Open Settings"_s);
     m_openSettings->setObjectName(u"openSettingsForError"_s);
@@ -223,38 +292,21 @@ FullWindowView::FullWindowView(StateContainer& state, FullWindowController& cont
     m_openSettings->hide();
     connect(m_openSettings, &QPushButton::clicked, &m_controller,
             &FullWindowController::openSettingsForError);
-    outputPane->addWidget(m_openSettings, 0, Qt::AlignLeft);
-    auto* footer = new QHBoxLayout;
-    m_outputStats = new QLabel;
-    m_outputStats->setProperty("textTone", u"variant"_s);
-    m_outputStats->setProperty("textStyle", u"bodySmall"_s);
-    footer->addWidget(m_outputStats);
-    footer->addStretch();
-    m_runLine = new QLabel;
-    m_runLine->setProperty("textTone", u"variant"_s);
-    m_runLine->setProperty("textStyle", u"bodySmall"_s);
-    footer->addWidget(m_runLine);
-    outputPane->addLayout(footer);
-    body->addLayout(outputPane, 1);
-
-    m_runClock.setInterval(kRunClockMs);
-    connect(&m_runClock, &QTimer::timeout, this, &FullWindowView::renderOutput);
-    connect(&m_controller, &FullWindowController::changed, this, &FullWindowView::render);
-    connect(&m_controller, &FullWindowController::inputReplaced, this, &FullWindowView::loadInput);
-    connect(&m_sidebar, &FullWindowSidebar::focusListRequested, m_list,
-            qOverload<>(&QWidget::setFocus));
-    connect(&m_sidebar, &FullWindowSidebar::focusSearchFieldRequested, m_search,
-            qOverload<>(&QWidget::setFocus));
-    connect(&m_sidebar, &FullWindowSidebar::searchFieldClearRequested, m_search, &QLineEdit::clear);
-    connect(&m_sidebar, &FullWindowSidebar::revealRequested, this, [this](qsizetype row) {
-        if (row >= 0 && row < m_list->count())
-            m_list->scrollToItem(m_list->item(int(row)), QAbstractItemView::PositionAtCenter);
-    });
-    render();
+    column->addWidget(m_openSettings, 0, Qt::AlignLeft);
+    m_outputStats = ViewStyle::label(QString(), u"bodySmall"_s, u"variant"_s);
+    m_outputStats->setObjectName(u"outputStats"_s);
+    m_runLine = new RunStatsLine;
+    auto* footer = new SpreadRow(m_outputStats, m_runLine);
+    footer->setObjectName(u"outputFooter"_s);
+    column->addWidget(footer);
+    return pane;
 }
 
 bool FullWindowView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Events that come while the sidebar is being built find no list yet.
+    if (!m_list)
+        return QWidget::eventFilter(watched, event);
     if (watched == m_list || watched == m_search) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool inside = m_list->hasFocus() || m_search->hasFocus();
@@ -265,7 +317,88 @@ bool FullWindowView::eventFilter(QObject* watched, QEvent* event)
             return m_sidebar.handleListKey(key->key(), key->modifiers());
         }
     }
+    if (watched == m_list && event->type() == QEvent::ContextMenu) {
+        // From the keyboard (the menu key): the menu of the cursor row.
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        if (menu->reason() == QContextMenuEvent::Keyboard) {
+            const int row = int(m_sidebar.cursorIndex());
+            const QRect rect = m_list->visualRect(m_listModel->index(row));
+            showPinMenu(row, m_list->viewport()->mapToGlobal(rect.center()));
+            return true;
+        }
+    }
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::ContextMenu) {
+            auto* menu = static_cast<QContextMenuEvent*>(event);
+            showPinMenu(m_list->indexAt(menu->pos()).row(), menu->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && pressOnPin(mouse->position().toPoint()))
+                return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FullWindowView::pressOnPin(const QPoint& viewportPos)
+{
+    // The pin button pins or unpins; the rest of the row applies the transform.
+    const QModelIndex index = m_list->indexAt(viewportPos);
+    const NavRow* row = m_listModel->rowAt(index.row());
+    if (!row || row->isHeader())
+        return false;
+    if (!SidebarRowDelegate::pinSlot(m_list->visualRect(index)).contains(viewportPos))
+        return false;
+    m_sidebar.togglePinAt(index.row());
+    return true;
+}
+
+void FullWindowView::showPinMenu(int row, const QPoint& globalPos)
+{
+    const NavRow* navRow = m_listModel->rowAt(row);
+    if (!navRow || navRow->isHeader())
+        return;
+    const TransformListTile tile = m_sidebar.tile(row);
+    QMenu menu(this);
+    menu.setObjectName(u"pinMenu"_s);
+    menu.addAction(ThemeIcons::icon(tile.isPinned ? IconName::pinFilled : IconName::pin,
+                                    tile.isPinned ? IconRole::primary : IconRole::onSurfaceVariant),
+                   tile.pinTooltip(), this, [this, row] { m_sidebar.togglePinAt(row); });
+    menu.exec(globalPos);
+}
+
+void FullWindowView::onScreenStarted()
+{
+    // A fresh screen: the panes from their tops, no passing notice, the focus placed anew.
+    m_noticeTimer.stop();
+    m_notice->hide();
+    m_list->scrollToTop();
+    m_focusPlaced = false;
+    QTimer::singleShot(0, this, &FullWindowView::placeFocus);
+}
+
+void FullWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusPlaced)
+        QTimer::singleShot(0, this, &FullWindowView::placeFocus);
+}
+
+void FullWindowView::placeFocus()
+{
+    // Where the user starts: vim mode, the list; an empty input, the input; otherwise the
+    // search for a transform to apply.
+    if (!isVisible() || m_focusPlaced)
+        return;
+    m_focusPlaced = true;
+    if (m_state.appSettingsProvider().value().vimModeEnabled)
+        m_list->setFocus();
+    else if (m_controller.inputText().isEmpty())
+        m_input->setFocus();
+    else
+        m_search->setFocus();
 }
 
 void FullWindowView::loadInput()
@@ -275,6 +408,10 @@ void FullWindowView::loadInput()
     m_rendering = true;
     m_input->clear();
     m_rendering = false;
+    if (text.isEmpty()) {
+        m_input->setReadOnly(false);
+        return;
+    }
     // No typing into a half-loaded text.
     m_input->setReadOnly(true);
     loadInputFrom(text, 0, generation);
@@ -306,9 +443,11 @@ void FullWindowView::loadInputFrom(const QString& text, qsizetype from, int gene
 void FullWindowView::render()
 {
     m_rendering = true;
-    m_tier->setText(u"▮ "_s + m_controller.tierSelectorLabel() + u" ▾"_s);
+    m_tier->setText(m_controller.tierSelectorLabel());
     m_tier->setToolTip(m_controller.tierSelectorTooltip());
-    m_tier->setProperty("locked", m_controller.tierOverrideSet());
+    m_tier->setAccessibleName(u"Model tier: "_s + m_controller.tierSelectorLabel());
+    m_tier->setLocked(m_controller.tierOverrideSet());
+    m_tier->updateGeometry();
     m_inputStats->setText(m_controller.inputStats());
     m_rendering = false;
     renderSidebar();
@@ -319,32 +458,10 @@ void FullWindowView::renderSidebar()
 {
     m_groupButtons->setVisible(m_sidebar.showsGroupButtons());
     const auto empty = m_sidebar.emptyText();
+    if (empty)
+        m_empty->setText(*empty);
     m_empty->setVisible(empty.has_value());
     m_list->setVisible(!empty.has_value());
-    m_list->clear();
-    const QList<NavRow>& rows = m_sidebar.rows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const NavRow& row = rows.at(i);
-        QString text;
-        if (row.isHeader()) {
-            text = (row.expanded ? u"▾ "_s : u"▸ "_s) + row.label + u"  "_s +
-                   QString::number(row.count);
-        } else {
-            const TransformListTile tile = m_sidebar.tile(i);
-            text = u"    "_s + tile.title() + (tile.showsAiBadge() ? u"  ✦ AI"_s : QString()) +
-                   (tile.isPinned ? u"  ★"_s : QString());
-        }
-        auto* item = new QListWidgetItem(text);
-        item->setData(Qt::UserRole, int(i));
-        if (row.transform)
-            item->setToolTip(row.transform->description);
-        QFont font = item->font();
-        font.setBold(row.isHeader());
-        item->setFont(font);
-        m_list->addItem(item);
-        if (m_sidebar.isHighlighted(i))
-            m_list->setCurrentItem(item);
-    }
 }
 
 void FullWindowView::renderOutput()
@@ -356,10 +473,17 @@ void FullWindowView::renderOutput()
     // A failed run's partial text can be read and copied, not used as the next input.
     m_useAsInput->setVisible(!output.isEmpty() && !running && !error);
     m_copy->setVisible(!output.isEmpty());
-    m_outputError->setVisible(error.has_value());
-    m_outputError->setText(error.value_or(QString()));
-    if (m_output->toPlainText() != output)
-        m_output->setPlainText(output);
+    ViewStyle::setThemeRole(m_output, error ? u"errorField"_s : QString());
+    // The error stands in the field; when text had arrived before it, that text stays
+    // there and the error is named above it.
+    const bool partialKept = error && !output.isEmpty();
+    m_outputError->setVisible(partialKept);
+    m_outputError->setText(partialKept ? *error : QString());
+    const QString& shown = error && !partialKept ? *error : output;
+    if (m_outputShown != shown) {
+        m_output->setPlainText(shown);
+        m_outputShown = shown;
+    }
     m_openSettings->setVisible(error && m_controller.errorSettingsPage());
     m_output->setPlaceholderText(running ? u"Generating…"_s
                                  : error ? QString()
@@ -368,9 +492,8 @@ void FullWindowView::renderOutput()
     const auto& stats = m_controller.runStats();
     m_runLine->setVisible(stats.has_value());
     if (stats) {
-        m_runLine->setText(m_controller.runStatsLine() +
-                           (stats->tierLocked ? u"  (locked)"_s : QString()));
-        m_runLine->setToolTip(m_controller.runStatsTooltip());
+        m_runLine->setStats(m_controller.runStatsLine(), m_controller.runStatsTooltip(),
+                            stats->tierLocked);
     }
     // The line keeps counting while the run is unfinished.
     const bool ticking = stats && !stats->elapsedMicroseconds;
@@ -383,11 +506,18 @@ void FullWindowView::renderOutput()
 void FullWindowView::showTierMenu()
 {
     QMenu menu(this);
+    menu.setObjectName(u"tierMenu"_s);
+    menu.setMaximumWidth(340);
     menu.addAction(u"Model tier for AI transforms"_s)->setEnabled(false);
     menu.addSeparator();
     for (const TierMenuRow& row : m_controller.tierMenu()) {
-        QAction* action =
-            menu.addAction((row.checked ? u"✓ "_s : u"   "_s) + row.name + u"\t"_s + row.detail);
+        // The detail stands right-aligned in the menu's second column.
+        QAction* action = menu.addAction(row.name + u'\t' + row.detail);
+        action->setIcon(row.checked ? ThemeIcons::icon(IconName::check, IconRole::primary)
+                                    : QIcon());
+        action->setIconVisibleInMenu(true);
+        if (row.detailIsError)
+            action->setToolTip(row.detail);
         const TierChoice choice = row.choice;
         connect(action, &QAction::triggered, this,
                 [this, choice] { m_controller.chooseTier(choice); });

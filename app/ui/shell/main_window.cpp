@@ -5,6 +5,7 @@
 #include "app/providers/state_container.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -54,6 +55,15 @@ void MainWindow::setFullWindowScreen(QWidget* screen)
 void MainWindow::setPaletteScreen(QWidget* screen)
 {
     replacePage(kPalettePage, screen);
+}
+
+void MainWindow::dismissDialogs()
+{
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it) {
+        if ((*it)->isVisible())
+            (*it)->reject();
+    }
 }
 
 void MainWindow::showScreenForMode()

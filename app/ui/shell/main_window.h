@@ -17,6 +17,8 @@ public:
     // Puts the screen for that mode in place.
     void setFullWindowScreen(QWidget* screen);
     void setPaletteScreen(QWidget* screen);
+    // Rejects every dialog open inside this window, the innermost first.
+    void dismissDialogs();
 
 signals:
     void focusGained();
