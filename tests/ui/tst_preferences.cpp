@@ -94,6 +94,9 @@ private slots:
     void opensOnTheAskedPageOverTheFullWindow();
     void escapeTheCloseButtonAndAClickOutsideCloseIt();
     void theSidebarTurnsThePagesAndTabStaysInside();
+    void everyControlOfAPageIsReachedByTabAndNamed_data();
+    void everyControlOfAPageIsReachedByTabAndNamed();
+    void everyControlOfTheDialogsIsNamed();
     void theActionsOpenItOnceAndTurnItToTheAskedPage();
     void thePaletteTakingTheWindowClosesIt();
 
@@ -300,6 +303,106 @@ void TestPreferences::theSidebarTurnsThePagesAndTabStaysInside()
         QVERIFY(accessible);
         QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), widget->metaObject()->className());
     }
+}
+
+void TestPreferences::everyControlOfAPageIsReachedByTabAndNamed_data()
+{
+    QTest::addColumn<int>("categoryValue");
+    QTest::newRow("the General page") << int(PreferencesCategory::general);
+    QTest::newRow("the Transforms page with presets, a linked file and languages")
+        << int(PreferencesCategory::transforms);
+    QTest::newRow("the Hotkeys page with a transform hotkey") << int(PreferencesCategory::hotkeys);
+}
+
+void TestPreferences::everyControlOfAPageIsReachedByTabAndNamed()
+{
+    QFETCH(int, categoryValue);
+    const auto category = PreferencesCategory(categoryValue);
+    m_state->customPresetsProvider().add(u"Voice"_s, u"Sound like me"_s, std::nullopt,
+                                         ModelTier::standard);
+    QFuture<void> written;
+    m_state->customPresetsProvider().add(u"Glossary"_s, u"Use the terms"_s,
+                                         writeFile(u"terms.md"_s, "# Terms\n"), ModelTier::light,
+                                         &written);
+    awaitFuture(written);
+    awaitFuture(m_state->appSettingsProvider().setTranslationLanguages({u"de"_s, u"ja"_s}));
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        {u"case.upper"_s,
+         KeyChord::create(KeyboardKey::logical(Qt::Key_U), QStringList{u"control"_s, u"alt"_s}),
+         false}));
+    PreferencesDialog* dialog = open(category);
+    QWidget* content = page(category);
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    // Round the panel once with Tab, from the page's sidebar item back to it.
+    QWidget* start = QApplication::focusWidget();
+    QSet<QWidget*> visited;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus == start)
+            break;
+        visited.insert(focus);
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    // Everything on the page that takes the focus was reached, and is named.
+    int controls = 0;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog->panel()) ||
+            !widget->isEnabled())
+            continue;
+        ++controls;
+        const QByteArray what =
+            widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toUtf8();
+        QVERIFY2(visited.contains(widget), QByteArray("not reached by Tab: " + what).constData());
+    }
+    QVERIFY(controls >= 4);
+    for (QWidget* widget : std::as_const(visited)) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        const QByteArray what =
+            widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toUtf8();
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                 QByteArray("no accessible name: " + what).constData());
+    }
+}
+
+void TestPreferences::everyControlOfTheDialogsIsNamed()
+{
+    // Each dialog as its page's button opens it; every control that takes the focus.
+    const auto checkNames = [](QDialog* dialog) {
+        QVERIFY(dialog);
+        int controls = 0;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog))
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            const QByteArray what = dialog->metaObject()->className() + QByteArray(": ") +
+                                    widget->metaObject()->className() + QByteArray(" ") +
+                                    widget->objectName().toUtf8();
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     QByteArray("no accessible name: " + what).constData());
+        }
+        QVERIFY(controls >= 3);
+        dialog->reject();
+    };
+    open(PreferencesCategory::hotkeys);
+    auto* hotkeys = qobject_cast<HotkeysSettingsView*>(page(PreferencesCategory::hotkeys));
+    QTest::mouseClick(hotkeys->changeGlobalButton(), Qt::LeftButton);
+    checkNames(openDialog<HotkeyRecorderDialog>(m_window.get()));
+    QTest::mouseClick(hotkeys->addButton(), Qt::LeftButton);
+    checkNames(openDialog<TransformHotkeyEditorDialog>(m_window.get()));
+
+    open(PreferencesCategory::transforms);
+    auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
+    QTest::mouseClick(transforms->addPresetButton(), Qt::LeftButton);
+    checkNames(openDialog<CustomPresetEditorDialog>(m_window.get()));
+    QTest::mouseClick(transforms->addLanguageButton(), Qt::LeftButton);
+    checkNames(openDialog<LanguagePickerDialog>(m_window.get()));
 }
 
 void TestPreferences::theActionsOpenItOnceAndTurnItToTheAskedPage()

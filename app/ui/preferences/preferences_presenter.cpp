@@ -131,7 +131,11 @@ PreferencesPresenter::PreferencesPresenter(QWidget* host, AppModeNotifier& mode,
     });
 }
 
-PreferencesPresenter::~PreferencesPresenter() = default;
+PreferencesPresenter::~PreferencesPresenter()
+{
+    // The window lives inside the host; it goes with the presenter that made it.
+    delete m_dialog;
+}
 
 PreferencesDialog* PreferencesPresenter::dialog()
 {
