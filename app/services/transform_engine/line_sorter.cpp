@@ -278,6 +278,8 @@ public:
 
     void run(std::vector<Item>& items, bool parallel) const
     {
+        if (items.size() < 2)
+            return; // nothing to order, and an empty vector's data() may be null
         const Task all{items.data(), items.data() + items.size(), 0};
         if (!parallel) {
             sort(all, nullptr, 0);
