@@ -183,6 +183,8 @@ private slots:
     void jsonMatchesTheDocument_data();
     void jsonMatchesTheDocument();
     void randomJsonMatchesTheDocument();
+    void tablesMatchApply_data();
+    void tablesMatchApply();
 };
 
 void TestUtf8Transforms::everyFormMatchesApply_data()
@@ -374,6 +376,39 @@ void TestUtf8Transforms::randomJsonMatchesTheDocument()
             QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
         }
     }
+}
+
+void TestUtf8Transforms::tablesMatchApply_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("input");
+    const auto csv = [](const char* name, const QByteArray& input) {
+        QTest::newRow(name) << u"dev.csv_to_json"_s << input;
+    };
+    csv("records with CRLF, CR and LF breaks", "a,b\r\n1,2\r3,4\n5,6");
+    csv("quoted fields holding commas, quotes and line breaks",
+        "name,\"note\"\n\"x,y\",\"say \"\"hi\"\"\nthen\r\nbye\"\nz,\"\"\"\"\n");
+    csv("a quote opened in the middle of a field and never closed", "a,b\n1,x\"2\n3\n4,5\n");
+    csv("short and long records, blank lines between", "a,b,c\n\n1\n\n\n1,2,3,4\n\n");
+    csv("repeated names take the last column", "k,v,k\n1,2,3\n4,5,6\n");
+    csv("header alone, with its line break", "a,b\n");
+    csv("header of white space", "  \n x\n\n");
+    csv("a header quoted over two lines", "\"a\nb\",c\n1,2\n");
+    csv("controls, escapes and text beyond ASCII in the values",
+        "\xef\xbb\xbf"
+        "caf\xc3\xa9,\xe6\x97\xa5\n\x01\t\\,\xf0\x9f\x98\x80\"\"\n");
+    csv("only blank records after the header", "h\n\n\r\n\r");
+    csv("a record of spaces", "h\n  \n");
+}
+
+void TestUtf8Transforms::tablesMatchApply()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, input);
+    const TransformDefinition& t = *findTransform(catalogue(), id);
+    const QByteArray expected = viaApply(t, input);
+    for (const qsizetype piece : {1, 2, 3, 7, 64, 1 << 20})
+        QCOMPARE(viaUtf8(t, input, piece), expected);
 }
 
 QTEST_GUILESS_MAIN(TestUtf8Transforms)

@@ -348,6 +348,93 @@ void joinCapitalised(QByteArrayView input, text::Utf8Output& out, qsizetype piec
         out.put(input);
 }
 
+// ---- CSV to JSON ---------------------------------------------------------------------------
+
+// Where the CSV record that starts at `at` ends, past its line break (LF, CR or CRLF); the
+// end of the text when no line break outside quotes follows. Every quote toggles the
+// state: a doubled quote inside quotes toggles it twice.
+qsizetype recordEnd(QByteArrayView s, qsizetype at)
+{
+    const qsizetype n = s.size();
+    bool inQuotes = false;
+    for (qsizetype i = at; i < n; ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes && (c == '\n' || c == '\r')) {
+            return c == '\r' && i + 1 < n && s[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+    }
+    return n;
+}
+
+// The end of the run of whole records that starts at `begin`: the last record end at or
+// before `begin + size`, else the first one after it.
+qsizetype recordsEnd(QByteArrayView s, qsizetype begin, qsizetype size)
+{
+    const qsizetype target = begin + size;
+    qsizetype end = recordEnd(s, begin);
+    while (end < target && end < s.size()) {
+        const qsizetype next = recordEnd(s, end);
+        if (next > target)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// CSV to JSON turns every record after the header into an object of the header's names,
+// so the records run in pieces, each after the header; the objects of the pieces join
+// in one array. A text that is all header, or whose header is all white space, runs
+// whole; one that could pass the result's limit is left to apply() to report.
+Outcome csvToJson(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
+                  qsizetype pieceBytes)
+{
+    Decoder decoder;
+    const qsizetype headerEnd = recordEnd(input, 0);
+    if (headerEnd > (1 << 20))
+        return Outcome::declined;
+    if (headerEnd == input.size() || utf8_bytes::trimmed(input.first(headerEnd)).isEmpty()) {
+        const InstantResult whole = t.applyInstant(decoder.decode(input));
+        if (whole.failure)
+            return Outcome::declined;
+        out.putUtf16(whole.text);
+        return Outcome::done;
+    }
+    const QString header = decoder.decode(input.first(headerEnd));
+
+    // The result is at most one object with empty values a record (every line break may
+    // end one) plus every byte of the text as escaped in a string.
+    qsizetype breaks = 1;
+    qsizetype escaped = input.size();
+    for (const char c : input) {
+        if (c == '\n' || c == '\r')
+            ++breaks;
+        if (static_cast<unsigned char>(c) < 0x20)
+            escaped += 5; // \u00XX at most
+        else if (c == '"' || c == '\\')
+            escaped += 1;
+    }
+    const qsizetype emptyObject = t.apply(header + u',').size() - 4 + 2;
+    if (escaped > kMaxJsonResultSize ||
+        breaks > (kMaxJsonResultSize - escaped) / std::max<qsizetype>(1, emptyObject))
+        return Outcome::declined;
+
+    bool any = false;
+    for (qsizetype begin = headerEnd; begin < input.size() && !out.failed();) {
+        const qsizetype end = recordsEnd(input, begin, pieceBytes);
+        const QString result = t.apply(header + decoder.decode(input.sliced(begin, end - begin)));
+        begin = end;
+        if (result.size() < 4)
+            continue; // "[]": only blank lines
+        out.putUtf16(any ? u",\n" : u"[\n");
+        any = true;
+        out.putUtf16(QStringView(result).sliced(2, result.size() - 4));
+    }
+    out.putUtf16(any ? u"\n]" : u"[]");
+    return Outcome::done;
+}
+
 // ---- The table -------------------------------------------------------------------------
 
 using Direct = Outcome (*)(const TransformDefinition&, QByteArrayView, text::Utf8Output&,
@@ -489,6 +576,7 @@ const std::array kForms{
     Form{u"encoding.unicode_unescape", unicodeUnescape},
     Form{u"dev.json_format", rewriteJson<json::JsonWriter::Style::indented>},
     Form{u"dev.json_minify", rewriteJson<json::JsonWriter::Style::compact>},
+    Form{u"dev.csv_to_json", csvToJson},
     Form{u"dev.count", bytes<utf8_bytes::count>},
     Form{u"dev.lorem_ipsum", loremIpsum},
     // Addresses hold no white space; each piece lists its own, one a line.
