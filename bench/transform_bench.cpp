@@ -225,11 +225,18 @@ int checkCommand(const QString& id, const QString& path)
     }
     CollectingSink sink;
     text::Utf8Output out(sink);
-    if (utf8_transforms::run(*t, bytes, out) == utf8_transforms::Outcome::declined) {
+    QString failure;
+    const utf8_transforms::Outcome outcome = utf8_transforms::run(*t, bytes, out, &failure);
+    if (outcome == utf8_transforms::Outcome::declined) {
         std::printf("declined\n");
         return 0;
     }
     out.flush();
+    if (outcome == utf8_transforms::Outcome::failed) {
+        const bool same = sink.m_bytes.isEmpty() && t->applyInstant(*input).failure == failure;
+        std::printf("%s\n", same ? "same" : "DIFFERENT");
+        return same ? 0 : 1;
+    }
     const QByteArray expected = text::encodeUtf8(t->apply(*input));
     std::printf("%s\n", sink.m_bytes == expected ? "same" : "DIFFERENT");
     return sink.m_bytes == expected ? 0 : 1;

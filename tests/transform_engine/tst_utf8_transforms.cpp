@@ -31,27 +31,44 @@ public:
     QByteArray bytes_;
 };
 
-// The UTF-8 form's output, with the pieces given to apply() `pieceBytes` long, and a
-// small output block so the block's edges fall inside the result too.
-QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizetype pieceBytes)
-{
-    BufferSink sink;
-    text::Utf8Output out(sink, 5);
-    if (utf8_transforms::run(t, input, out, pieceBytes) != utf8_transforms::Outcome::done)
-        return "(declined)";
-    out.flush();
-    return sink.bytes_;
-}
-
-// What apply() gives; bad input, which the UTF-8 forms leave to apply() to report, as
-// "(declined)".
+// What apply() gives, a failure as "(failed: REASON)".
 QByteArray viaApply(const TransformDefinition& t, const QByteArray& input)
 {
     const std::optional<QString> text = text::decodeUtf8Strict(input);
     if (!text)
         return "(not UTF-8)";
     const InstantResult result = t.applyInstant(*text);
-    return result.failure ? QByteArray("(declined)") : text::encodeUtf8(result.text);
+    if (result.failure)
+        return "(failed: " + result.failure->toUtf8() + ')';
+    return text::encodeUtf8(result.text);
+}
+
+// The UTF-8 form's output, with the pieces given to apply() `pieceBytes` long, and a
+// small output block so the block's edges fall inside the result too. A form may leave
+// bad input to apply() to report, and only bad input: a declined run gives apply()'s
+// failure, or "(declined)" when apply() has a result.
+QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizetype pieceBytes)
+{
+    BufferSink sink;
+    text::Utf8Output out(sink, 5);
+    QString failure;
+    switch (utf8_transforms::run(t, input, out, &failure, pieceBytes)) {
+    case utf8_transforms::Outcome::done:
+        out.flush();
+        return sink.bytes_;
+    case utf8_transforms::Outcome::failed:
+        out.flush();
+        if (!sink.bytes_.isEmpty())
+            return "(wrote, then failed)";
+        return "(failed: " + failure.toUtf8() + ')';
+    case utf8_transforms::Outcome::declined:
+        break;
+    }
+    out.flush();
+    if (!sink.bytes_.isEmpty())
+        return "(wrote, then declined)";
+    const QByteArray applied = viaApply(t, input);
+    return applied.startsWith("(failed: ") ? applied : QByteArray("(declined)");
 }
 
 QList<const TransformDefinition*> utf8Forms()
@@ -185,6 +202,8 @@ private slots:
     void randomJsonMatchesTheDocument();
     void tablesMatchApply_data();
     void tablesMatchApply();
+    void unescapeReportsBadInputItself_data();
+    void unescapeReportsBadInputItself();
 };
 
 void TestUtf8Transforms::everyFormMatchesApply_data()
@@ -409,6 +428,30 @@ void TestUtf8Transforms::tablesMatchApply()
     const QByteArray expected = viaApply(t, input);
     for (const qsizetype piece : {1, 2, 3, 7, 64, 1 << 20})
         QCOMPARE(viaUtf8(t, input, piece), expected);
+}
+
+void TestUtf8Transforms::unescapeReportsBadInputItself_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("plain text with a quote inside") << QByteArray("say \"hi\" twice");
+    QTest::newRow("an unknown escape") << QByteArray("a\\qb");
+    QTest::newRow("a raw line feed") << QByteArray("\"one\ntwo\"");
+    QTest::newRow("a short unicode escape at the end") << QByteArray("x\\u12");
+    QTest::newRow("a lone backslash") << QByteArray("\\");
+}
+
+void TestUtf8Transforms::unescapeReportsBadInputItself()
+{
+    // The command line reports the failure from the bytes, without apply().
+    QFETCH(QByteArray, input);
+    const TransformDefinition& t = *findTransform(catalogue(), u"encoding.json_unescape"_s);
+    BufferSink sink;
+    text::Utf8Output out(sink, 5);
+    QString failure;
+    QCOMPARE(utf8_transforms::run(t, input, out, &failure), utf8_transforms::Outcome::failed);
+    out.flush();
+    QVERIFY(sink.bytes_.isEmpty());
+    QCOMPARE("(failed: " + failure.toUtf8() + ')', viaApply(t, input));
 }
 
 QTEST_GUILESS_MAIN(TestUtf8Transforms)

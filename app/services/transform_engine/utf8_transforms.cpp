@@ -5,6 +5,7 @@
 #include "app/core/text/case_mapping.h"
 #include "app/core/text/text_classes.h"
 #include "app/services/transform_engine/developer_transforms.h"
+#include "app/services/transform_engine/encoding_transforms.h"
 #include "app/services/transform_engine/utf8_byte_transforms.h"
 #include "app/services/transform_engine/word_splitter.h"
 
@@ -388,7 +389,7 @@ qsizetype recordsEnd(QByteArrayView s, qsizetype begin, qsizetype size)
 // in one array. A text that is all header, or whose header is all white space, runs
 // whole; one that could pass the result's limit is left to apply() to report.
 Outcome csvToJson(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                  qsizetype pieceBytes)
+                  qsizetype pieceBytes, QString&)
 {
     Decoder decoder;
     const qsizetype headerEnd = recordEnd(input, 0);
@@ -437,11 +438,13 @@ Outcome csvToJson(const TransformDefinition& t, QByteArrayView input, text::Utf8
 
 // ---- The table -------------------------------------------------------------------------
 
-using Direct = Outcome (*)(const TransformDefinition&, QByteArrayView, text::Utf8Output&,
-                           qsizetype);
+// A form that finds the input bad sets the reason in `failure` and returns `failed`.
+using Direct = Outcome (*)(const TransformDefinition&, QByteArrayView, text::Utf8Output&, qsizetype,
+                           QString& failure);
 
 template <void (*f)(QByteArrayView, text::Utf8Output&)>
-Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype)
+Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype,
+              QString&)
 {
     f(input, out);
     return Outcome::done;
@@ -449,14 +452,26 @@ Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output
 
 // A decoder that meets bad input has written nothing; apply() then says what is wrong.
 template <bool (*f)(QByteArrayView, text::Utf8Output&)>
-Outcome decoded(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype)
+Outcome decoded(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype,
+                QString&)
 {
     return f(input, out) ? Outcome::done : Outcome::declined;
 }
 
+// JSON String Unescape says itself what is wrong: a bad text can be large, and apply()
+// would hold it whole, and a document of it, just to say so.
+Outcome jsonUnescape(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
+                     qsizetype, QString& failure)
+{
+    if (utf8_bytes::jsonUnescape(input, out))
+        return Outcome::done;
+    failure = kInvalidJsonString.toString();
+    return Outcome::failed;
+}
+
 template <bool descending>
 Outcome sortLines(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                  qsizetype)
+                  qsizetype, QString&)
 {
     // The sort keeps 32-bit positions.
     if (input.size() >= qsizetype(UINT32_MAX))
@@ -467,7 +482,7 @@ Outcome sortLines(const TransformDefinition&, QByteArrayView input, text::Utf8Ou
 
 template <json::JsonWriter::Style style>
 Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                    qsizetype)
+                    qsizetype, QString&)
 {
     switch (json::rewriteUtf8(input, style, kMaxJsonResultSize, out)) {
     case json::RewriteOutcome::written:
@@ -480,7 +495,7 @@ Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8
 }
 
 Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                   qsizetype)
+                   qsizetype, QString&)
 {
     // Only the trimmed text matters, and only when it can be an integer (a sign, "0x",
     // hex digits); anything else asks for the default length.
@@ -494,7 +509,7 @@ Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf
 }
 
 Outcome unicodeUnescape(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                        qsizetype pieceBytes)
+                        qsizetype pieceBytes, QString&)
 {
     // One escape beyond U+10FFFF fails the whole text; apply() says so.
     if (utf8_bytes::hasInvalidBracedEscape(input))
@@ -504,21 +519,21 @@ Outcome unicodeUnescape(const TransformDefinition& t, QByteArrayView input, text
 }
 
 Outcome title(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-              qsizetype pieceBytes)
+              qsizetype pieceBytes, QString&)
 {
     titleCase(t, input, out, pieceBytes);
     return Outcome::done;
 }
 
 Outcome sentence(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                 qsizetype pieceBytes)
+                 qsizetype pieceBytes, QString&)
 {
     sentenceCase(t, input, out, pieceBytes);
     return Outcome::done;
 }
 
 Outcome markdownLines(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                      qsizetype pieceBytes)
+                      qsizetype pieceBytes, QString&)
 {
     applyToLines(t, input, out, pieceBytes);
     return Outcome::done;
@@ -526,7 +541,7 @@ Outcome markdownLines(const TransformDefinition& t, QByteArrayView input, text::
 
 template <bool lowerFirst>
 Outcome capitalised(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                    qsizetype pieceBytes)
+                    qsizetype pieceBytes, QString&)
 {
     joinCapitalised(input, out, pieceBytes, lowerFirst);
     return Outcome::done;
@@ -571,7 +586,7 @@ const std::array kForms{
     // References never hold a line feed, so no step of the decoding spans one.
     Form{u"encoding.html_decode", nullptr, Cut::afterNewline},
     Form{u"encoding.json_escape", nullptr, Cut::anywhere},
-    Form{u"encoding.json_unescape", decoded<utf8_bytes::jsonUnescape>},
+    Form{u"encoding.json_unescape", jsonUnescape},
     Form{u"encoding.unicode_escape", nullptr, Cut::anywhere},
     Form{u"encoding.unicode_unescape", unicodeUnescape},
     Form{u"dev.json_format", rewriteJson<json::JsonWriter::Style::indented>},
@@ -604,14 +619,19 @@ bool has(QStringView id)
 }
 
 Outcome run(const TransformDefinition& transform, QByteArrayView input, text::Utf8Output& out,
-            qsizetype pieceBytes)
+            QString* failure, qsizetype pieceBytes)
 {
     const Form* form = find(transform.id);
     if (!form)
         return Outcome::declined;
     pieceBytes = std::max<qsizetype>(1, pieceBytes);
-    if (form->direct)
-        return form->direct(transform, input, out, pieceBytes);
+    if (form->direct) {
+        QString reason;
+        const Outcome outcome = form->direct(transform, input, out, pieceBytes, reason);
+        if (outcome == Outcome::failed && failure)
+            *failure = reason;
+        return outcome;
+    }
     applyInPieces(transform, input, out, pieceBytes, form->cut, form->join);
     return Outcome::done;
 }
