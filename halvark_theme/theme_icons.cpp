@@ -69,6 +69,13 @@ constexpr IconFile kIcons[] = {
     {IconName::book, u"menu_book", u""},
     {IconName::checkCircle, u"check_circle", u""},
     {IconName::rocket, u"rocket_launch", u""},
+    {IconName::refresh, u"refresh", u"view-refresh"},
+    {IconName::cloudOff, u"cloud_off", u""},
+    {IconName::info, u"info", u""},
+    {IconName::visibility, u"visibility", u""},
+    {IconName::visibilityOff, u"visibility_off", u""},
+    {IconName::networkCheck, u"network_check", u""},
+    {IconName::save, u"save", u"document-save"},
 };
 
 const IconFile& entry(IconName name)

@@ -58,10 +58,17 @@ enum class IconName {
     book,
     checkCircle,
     rocket,
+    refresh,
+    cloudOff,
+    info,
+    visibility,
+    visibilityOff,
+    networkCheck,
+    save,
 };
 
 // The last name, for code that walks the whole set.
-inline constexpr IconName kLastIconName = IconName::rocket;
+inline constexpr IconName kLastIconName = IconName::save;
 
 // The theme colour an icon is drawn in. Disabled icons always use on-surface at 38 %.
 enum class IconRole {

@@ -203,6 +203,9 @@ QScrollBar::add-page, QScrollBar::sub-page {
     background-color: {secondaryContainer};
     color: {onSecondaryContainer};
 }
+*[themeRole="chip"]:focus {
+    border: 1px solid {primary};
+}
 *[themeRole="warningPanel"] {
     background-color: {warningContainer};
     border: 1px solid {warningBorder};
@@ -445,6 +448,37 @@ QLabel[themeRole="keyCap"] {
 }
 QLabel[themeRole="keyCap"][pending="true"] {
     color: {disabledContent};
+}
+QLineEdit[problem="true"] {
+    border: 1px solid {error};
+}
+QPushButton[themeRole="fieldButton"] {
+    background-color: {surfaceContainerLowest};
+    border: 1px solid {outlineVariant};
+    border-radius: 6px;
+    padding: 0;
+    min-height: 34px;
+}
+QPushButton[themeRole="fieldButton"]:hover {
+    border: 1px solid {outline};
+}
+QPushButton[themeRole="fieldButton"]:focus {
+    border: 1px solid {primary};
+}
+QPushButton[themeRole="listRow"] {
+    background-color: transparent;
+    border: 1px solid transparent;
+    border-radius: 6px;
+    padding: 0;
+}
+QPushButton[themeRole="listRow"]:hover {
+    background-color: {hoverOnSurface};
+}
+QPushButton[themeRole="listRow"]:focus {
+    border: 1px solid {primary};
+}
+QPushButton[textTone="error"] {
+    color: {error};
 }
 QLabel[textTone="variant"] {
     color: {onSurfaceVariant};

@@ -9,6 +9,10 @@
 //                              is painted
 //   ui_bench capture MB        a capture of MB megabytes: the palette opens, then grows into
 //                              the full window; time of each step, longest event-loop gap
+//   ui_bench settings PRESETS  Settings over the full window with PRESETS custom transforms:
+//                              from the gear's click (or the command's request) to the page
+//                              painted, 20 openings per page after the first; then switching
+//                              pages from the sidebar, the longest event-loop gap
 //
 // The window is composed as the program composes it: one MainWindow holding PaletteView
 // and FullWindowView, the real window service over WidgetWindowControl, the theme's style
@@ -30,6 +34,7 @@
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
+#include "app/providers/transform_hotkeys_notifier.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/desktop_facilities.h"
 #include "app/services/platform/widget_window_control.h"
@@ -40,6 +45,9 @@
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_list_model.h"
 #include "app/ui/palette/palette_view.h"
+#include "app/ui/preferences/preferences_dialog.h"
+#include "app/ui/preferences/preferences_presenter.h"
+#include "app/ui/preferences/preferences_sidebar.h"
 #include "app/ui/screens/full_window_controller.h"
 #include "app/ui/screens/full_window_view.h"
 #include "app/ui/screens/text_formats.h"
@@ -56,6 +64,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +74,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -469,10 +479,27 @@ public:
         fullRender.after(fullWindow.get(), &FullWindowController::changed);
         inputReplace.after(fullWindow.get(), &FullWindowController::inputReplaced);
         window->setFullWindowScreen(fullView);
+
+        // Settings as the composition root registers it.
+        PreferencesServices services;
+        services.state = &state;
+        services.probeHotkey = [](const KeyChord&) {
+            return QtFuture::makeReadyFuture();
+        };
+        preferences = std::make_unique<PreferencesPresenter>(
+            window.get(), state.appModeProvider(),
+            [services] { return makePreferencesPages(services); });
+        m_actions->setDialogPresenter(
+            AppActions::Dialog::preferences,
+            [this](const QVariant& request) { return preferences->present(request); },
+            [this](const QVariant& request) { preferences->retarget(request); });
     }
+
+    AppActions& actions() { return *m_actions; }
 
     ~Harness()
     {
+        preferences.reset();
         window.reset(); // the views go first: they refer to the controllers
     }
 
@@ -519,6 +546,7 @@ public:
     PaletteView* paletteView = nullptr;
     std::unique_ptr<FullWindowController> fullWindow;
     FullWindowView* fullView = nullptr;
+    std::unique_ptr<PreferencesPresenter> preferences;
 
 private:
     std::unique_ptr<WidgetWindowControl> m_windowControl;
@@ -1030,9 +1058,169 @@ int capture(int megabytes)
     return 0;
 }
 
+// One opening of Settings: from the request to the page's first paint; when it ended.
+std::pair<double, double> openSettings(Harness& h, const std::function<void()>& request,
+                                       PreferencesCategory page)
+{
+    const double start = nowMs();
+    request();
+    PreferencesDialog* dialog = h.preferences->dialog();
+    // The page's viewport exists once the request returned; its paint comes from the loop.
+    PaintCounter painted(h.preferences->dialog()->pageContent(page));
+    const double ms = untilPainted(painted, start, 3000);
+    const double end = nowMs();
+    dialog->reject();
+    spinFor(30);
+    return {ms, end};
+}
+
+int settings(int presets)
+{
+    QTemporaryDir files;
+    QFuture<void> written = QtFuture::makeReadyFuture();
+    Harness h([&](StateContainer& state) {
+        CustomPresetsNotifier& notifier = state.customPresetsProvider();
+        // Every tenth links a file: some there, some gone.
+        int n = 0;
+        for (const QString& name : presetNames(presets)) {
+            std::optional<QString> file;
+            if (n % 10 == 0) {
+                file = files.filePath(u"ref-%1.md"_s.arg(n));
+                if (n % 20 == 0) {
+                    QFile out(*file);
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(QByteArray(2000 + n, 'x'));
+                }
+            }
+            notifier.add(name,
+                         u"Rewrite the text as asked: "_s + name +
+                             u". Keep the meaning, the lists and the names; change the tone "
+                             u"only where the instruction asks for it."_s,
+                         file, ModelTier::standard, &written);
+            ++n;
+        }
+        QStringList codes;
+        for (const Language& language : LanguageCatalog::all())
+            codes.append(language.code);
+        state.appSettingsProvider().setTranslationLanguages(codes);
+        int key = Qt::Key_A;
+        for (const QString& id : {u"case.upper"_s, u"case.lower"_s, u"case.title"_s,
+                                  u"tone.formal"_s, u"tone.friendly"_s}) {
+            written = state.transformHotkeysProvider().setFor(
+                {id,
+                 KeyChord::create(KeyboardKey::logical(std::uint32_t(key++)),
+                                  QStringList{u"control"_s, u"alt"_s}),
+                 false});
+        }
+    });
+    written.waitForFinished();
+    // Ticking all along: it keeps the loop awake between openings and measures its gaps.
+    GapSampler sampler;
+    sampler.start();
+    h.state.windowServiceProvider().showFullWindow();
+    spinFor(300);
+
+    QToolButton* gear = nullptr;
+    for (QToolButton* button : h.fullView->findChildren<QToolButton*>()) {
+        if (button->toolTip() == u"Settings")
+            gear = button;
+    }
+    if (!gear) {
+        std::fprintf(stderr, "no Settings button in the full window\n");
+        return 1;
+    }
+
+    struct Case {
+        QString label;
+        PreferencesCategory page;
+        std::function<void()> request;
+    };
+    const QList<Case> cases{
+        {u"gear click -> General painted"_s, PreferencesCategory::general,
+         [gear] {
+             gear->click();
+         }},
+        {u"command -> Hotkeys painted"_s, PreferencesCategory::hotkeys,
+         [&h] {
+             h.actions().openPreferences(PreferencesCategory::hotkeys);
+         }},
+        {u"command -> Transforms painted (%1 presets)"_s.arg(presets),
+         PreferencesCategory::transforms,
+         [&h] {
+             h.actions().openPreferences(PreferencesCategory::transforms);
+         }},
+        {u"command -> AI Models painted"_s, PreferencesCategory::ai,
+         [&h] {
+             h.actions().openPreferences(PreferencesCategory::ai);
+         }},
+    };
+    for (const Case& c : cases) {
+        const double first = openSettings(h, c.request, c.page).first;
+        QList<double> later;
+        double worstEnd = 0;
+        for (int i = 0; i < 20; ++i) {
+            const auto [ms, end] = openSettings(h, c.request, c.page);
+            if (later.isEmpty() || ms > largest(later))
+                worstEnd = end;
+            later.append(ms);
+        }
+        std::printf("%-44s %9.1f ms %9.1f ms %9.1f ms\n", text(c.label).constData(), first,
+                    percentile(later, 0.5), largest(later));
+        // What the slowest later opening spent its time on.
+        for (const Dispatch& d : profiler()->summed(worstEnd - largest(later), worstEnd).mid(0, 3))
+            std::printf("      %8.1f ms  %s\n", d.ms, text(d.what).constData());
+    }
+
+    // Switching pages from the sidebar, as clicks: each page once while it is still being
+    // made, then five more rounds.
+    h.actions().openPreferences(PreferencesCategory::general);
+    PreferencesDialog* dialog = h.preferences->dialog();
+    spinFor(300);
+    const auto round = [&] {
+        const double from = nowMs();
+        for (int i = 0; i < 5; ++i) {
+            const PreferencesCategory page = preferences_category::all().at(i);
+            PaintCounter painted(dialog->pageContent(page));
+            dialog->sidebar()->item(i)->click();
+            untilPainted(painted, nowMs(), 3000);
+            spinFor(250); // the highlight's slide
+        }
+        return sampler.longest(from, nowMs());
+    };
+    // A fresh window for the first round, so each page is made while switching.
+    dialog->reject();
+    h.preferences.reset();
+    PreferencesServices services;
+    services.state = &h.state;
+    h.preferences = std::make_unique<PreferencesPresenter>(
+        h.window.get(), h.state.appModeProvider(),
+        [services] { return makePreferencesPages(services); });
+    h.preferences->present(u"general"_s);
+    dialog = h.preferences->dialog();
+    spinFor(300);
+    const auto [firstGap, firstAt] = round();
+    double laterGap = 0;
+    double laterAt = 0;
+    for (int r = 0; r < 5; ++r) {
+        const auto [gap, at] = round();
+        if (gap > laterGap) {
+            laterGap = gap;
+            laterAt = at;
+        }
+    }
+    sampler.stop();
+    std::printf("%-44s %9.1f ms %22s %9.1f ms\n", "switching pages: longest gap, first round",
+                firstGap, "later rounds", laterGap);
+    printGap(firstGap, firstAt);
+    printGap(laterGap, laterAt);
+    dialog->reject();
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: ui_bench stream PAUSE_MS | typing | capture MB\n");
+    std::fprintf(stderr, "usage: ui_bench stream PAUSE_MS | typing | capture MB | settings "
+                         "PRESETS\n");
     return 2;
 }
 
@@ -1052,5 +1240,7 @@ int main(int argc, char** argv)
         return typing();
     if (mode == u"capture" && args.size() == 2)
         return capture(args.at(1).toInt());
+    if (mode == u"settings" && args.size() == 2)
+        return settings(args.at(1).toInt());
     return usage();
 }

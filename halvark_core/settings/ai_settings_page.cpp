@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/settings/ai_settings_page.h"
 
-#include "halvark_core/settings/settings_placeholder.h"
+#include "halvark_core/settings/ai_settings_view.h"
+#include "halvark_theme/theme_icons.h"
 
 using namespace Qt::StringLiterals;
+
+AiSettingsPage::AiSettingsPage(std::function<AiSettingsView*()> makeView)
+    : m_makeView(std::move(makeView))
+{
+}
 
 QString AiSettingsPage::title() const
 {
@@ -17,9 +23,5 @@ QIcon AiSettingsPage::icon() const
 
 QWidget* AiSettingsPage::createWidget()
 {
-    return settingsPlaceholder(
-        IconName::aiModels, u"Choosing a provider and its models comes to this page soon"_s,
-        u"Meanwhile, store an API key in your keyring with\n"
-        u"Quellor_Text key set PROVIDER\n"
-        u"and list a provider's models with Quellor_Text models PROVIDER."_s);
+    return m_makeView();
 }

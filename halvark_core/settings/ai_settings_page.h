@@ -3,11 +3,20 @@
 
 #include "halvark_core/settings/settings_page.h"
 
+#include <functional>
+
+class AiSettingsView;
+
 // The AI Models page: the provider, a model per tier, the API key and the server address.
-// Until the provider panel is here, the page says how to set these up from the command line.
 class AiSettingsPage : public SettingsPage {
 public:
+    // Makes the page's view, bound to the configuration the application keeps.
+    explicit AiSettingsPage(std::function<AiSettingsView*()> makeView);
+
     QString title() const override;
     QIcon icon() const override;
     QWidget* createWidget() override;
+
+private:
+    std::function<AiSettingsView*()> m_makeView;
 };

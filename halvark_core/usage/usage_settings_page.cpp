@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/usage/usage_settings_page.h"
 
-#include "halvark_core/settings/settings_placeholder.h"
+#include "halvark_core/usage/usage_settings_view.h"
+#include "halvark_theme/theme_icons.h"
 
 using namespace Qt::StringLiterals;
+
+UsageSettingsPage::UsageSettingsPage(UsageRecorder& recorder)
+    : m_recorder(recorder)
+{
+}
 
 QString UsageSettingsPage::title() const
 {
@@ -17,8 +23,5 @@ QIcon UsageSettingsPage::icon() const
 
 QWidget* UsageSettingsPage::createWidget()
 {
-    return settingsPlaceholder(
-        IconName::usage, u"Usage and cost come to this page soon"_s,
-        u"Meanwhile, Quellor_Text usage --period 30d prints the tokens and "
-        u"the estimated cost of your AI transforms, by task and by model."_s);
+    return new UsageSettingsView(m_recorder);
 }

@@ -3,11 +3,17 @@
 
 #include "halvark_core/settings/settings_page.h"
 
-// The Usage page: tokens and estimated cost of the AI transforms. Until the summary panel
-// is here, the page points to the command that prints it.
+class UsageRecorder;
+
+// The Usage page: tokens and estimated cost of the AI transforms.
 class UsageSettingsPage : public SettingsPage {
 public:
+    explicit UsageSettingsPage(UsageRecorder& recorder);
+
     QString title() const override;
     QIcon icon() const override;
     QWidget* createWidget() override;
+
+private:
+    UsageRecorder& m_recorder;
 };

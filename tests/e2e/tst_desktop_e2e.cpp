@@ -308,6 +308,7 @@ private slots:
     void aCustomTransformLinksAFileThatTheRequestCarries();
     void aFirstStartWelcomesAndTheNextOneDoesNot();
     void theHotkeyWithoutXTestAsksForWhatIsMissing();
+    void aiIsSetUpInSettingsAndUsageShowsTheRun();
 
 private:
     bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
@@ -812,6 +813,89 @@ void TestDesktopE2e::theHotkeyWithoutXTestAsksForWhatIsMissing()
     QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
     QVERIFY(!m_app->log().contains(u"palette: "_s));
     QVERIFY(m_app->isRunning());
+}
+
+void TestDesktopE2e::aiIsSetUpInSettingsAndUsageShowsTheRun()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    // The key goes into the desktop keyring: this one runs where gnome-keyring does.
+    if (!qEnvironmentVariableIsSet("E2E_KEYRING"))
+        QSKIP("runs in the variant with a keyring");
+    // A server that speaks the OpenAI wire format, wants a key and lists priced models.
+    LoopbackHttpServer server;
+    const QString key = u"sk-e2e-0123456789"_s;
+    FakeProvider provider(server, FakeProvider::Protocol::openAi, key);
+    provider.listing(R"({"object":"list","data":[
+        {"id":"zeta-chat","name":"Zeta Chat","pricing":{"prompt":"0.000002","completion":"0.000008"}},
+        {"id":"alpha-chat"}]})");
+    provider.answer({{u"Dear colleagues,"_s, u" alpha beta gamma."_s},
+                     FakeProvider::Usage{100000, 20000},
+                     0,
+                     0});
+    QVERIFY(m_app->start());
+
+    const ProcessResult command = m_app->startAgain({u"settings"_s, u"ai"_s});
+    QCOMPARE(command.exitCode, 0);
+    QVERIFY(logShows(*m_app, u"settings: opened ai"_s));
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+
+    // The last provider in the list is the custom OpenAI-compatible one.
+    QVERIFY(tabTo(*m_app, u"AI Provider"_s, u"preferencesDialog"_s));
+    press(u"End"_s);
+    QVERIFY(logShows(*m_app, u"settings: configuration changed: other"_s));
+    QVERIFY(tabTo(*m_app, u"Server URL"_s, u"preferencesDialog"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"10"_s, provider.baseUrl()});
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"settings: server address saved"_s));
+    QVERIFY(tabTo(*m_app, u"Other (OpenAI-compatible) API Key"_s, u"preferencesDialog"_s));
+    // Pasted keys often carry a trailing space; it does not reach the keyring.
+    xdotool({u"type"_s, u"--delay"_s, u"10"_s, key + u" "_s});
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"settings: API key saved"_s));
+    // The model for the tier the tone transforms use, from the served listing.
+    QVERIFY(tabTo(*m_app, u"Standard Model"_s, u"preferencesDialog"_s));
+    press(u"space"_s);
+    QVERIFY(logShows(*m_app, u"settings: models listed: 2"_s));
+    QVERIFY(logShows(*m_app, u"in modelPicker"_s));
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"zeta"_s});
+    QTest::qWait(200);
+    press(u"Down"_s);
+    QVERIFY(logShows(*m_app, u"settings: focus Models in modelPicker"_s));
+    press(u"Return"_s);
+    QVERIFY(waitUntil([&] {
+        return readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s)
+            .contains(u"zeta-chat"_s);
+    }));
+    press(u"Escape"_s);
+    QVERIFY(logShows(*m_app, u"settings: closed"_s));
+    // Nothing of the key is in the settings file or the log.
+    QVERIFY(!readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s).contains(key));
+    QVERIFY(!m_app->log().contains(key));
+
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(paletteFocused());
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
+    QTest::qWait(300);
+    press(u"Return"_s);
+    QVERIFY(waitUntil([&] { return provider.chatRequestCount() == 1; }));
+    QCOMPARE(provider.lastChatHeader("authorization"), "Bearer " + key.toUtf8());
+    QCOMPARE(provider.lastChatBody().value(u"model"_s).toString(), u"zeta-chat"_s);
+    QVERIFY(waitUntil([&] { return m_app->log().contains(u"palette: run ended"_s); }));
+    press(u"Return"_s);
+    QCOMPARE(m_editor->saveAndRead(), u"Dear colleagues, alpha beta gamma.\n"_s);
+
+    // The run is on the Usage page, priced by the listing: 100K in at $2/M, 20K out at $8/M.
+    const ProcessResult usage = m_app->startAgain({u"settings"_s, u"usage"_s});
+    QCOMPARE(usage.exitCode, 0);
+    QVERIFY(logShows(*m_app, u"settings: usage shown: 1"_s));
+    QVERIFY(logShows(*m_app,
+                     u"settings: usage by task: tone.formal = $0.36  (100.0K in / 20.0K out)"_s));
+    QVERIFY(logShows(*m_app,
+                     u"settings: usage by model: zeta-chat = $0.36  (100.0K in / 20.0K out)"_s));
 }
 
 QTEST_MAIN(TestDesktopE2e)

@@ -2,6 +2,9 @@
 #include "halvark_core/api_keys/secret_service_key_store.h"
 #include "tests/support/await_future.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +17,8 @@ private slots:
     void storesOneEntryPerProvider();
     void keepsTheKeyExactly();
     void failsClearlyWithoutASecretService();
+    // Last: the keyring stays locked afterwards (unlocking would need a prompt).
+    void aLockedKeyringIsSaidAndNothingIsTaken();
 
 private:
     SecretServiceKeyStore m_store;
@@ -56,6 +61,38 @@ void TestApiKeyStore::failsClearlyWithoutASecretService()
         QVERIFY(!error.message().contains(u"sk-never-stored"_s));
     }
     QVERIFY_THROWS_EXCEPTION(KeyStoreError, awaitFuture(m_store.getKey(AiProvider::openai)));
+}
+
+void TestApiKeyStore::aLockedKeyringIsSaidAndNothingIsTaken()
+{
+    if (qEnvironmentVariableIsSet("QUELLOR_NO_KEYRING"))
+        QSKIP("runs under with_keyring.sh");
+    awaitFuture(m_store.setKey(AiProvider::grok, u"xai-before-the-lock"_s));
+    QDBusMessage lock =
+        QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                                       u"org.freedesktop.Secret.Service"_s, u"Lock"_s);
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(u"/org/freedesktop/secrets/aliases/default"_s)});
+    const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+
+    // A locked keyring hides its entries: a read says it is locked instead of "no key".
+    auto lockedFailure = [](auto future) {
+        try {
+            awaitFuture(future);
+        } catch (const KeyStoreError& error) {
+            return error.message();
+        }
+        return u"(no failure)"_s;
+    };
+    const QString read = lockedFailure(m_store.getKey(AiProvider::grok));
+    QVERIFY2(read.contains(u"keyring is locked"_s), qPrintable(read));
+    const QString write = lockedFailure(m_store.setKey(AiProvider::grok, u"xai-during"_s));
+    QVERIFY2(write.contains(u"keyring is locked"_s), qPrintable(write));
+    QVERIFY(!write.contains(u"xai-during"_s));
+    // Deleting a hidden entry must not pass for done.
+    const QString removal = lockedFailure(m_store.clearKey(AiProvider::grok));
+    QVERIFY2(removal.contains(u"keyring is locked"_s), qPrintable(removal));
 }
 
 QTEST_GUILESS_MAIN(TestApiKeyStore)

@@ -7,7 +7,8 @@
 #include <QMap>
 
 // Keys in memory, for tests of code above the secure store (the store itself is tested
-// against the real Secret Service). It can be told to fail like a locked keyring.
+// against the real Secret Service). It can be told to fail like a locked keyring: every
+// operation then fails and nothing changes.
 class MemoryKeyStore : public ApiKeyStore {
 public:
     QMap<AiProvider, QString> keys;
@@ -26,12 +27,16 @@ public:
 
     QFuture<void> setKey(AiProvider provider, const QString& key) override
     {
+        if (failure)
+            return QtFuture::makeExceptionalFuture<void>(KeyStoreError(*failure));
         keys.insert(provider, key);
         return QtFuture::makeReadyFuture();
     }
 
     QFuture<void> clearKey(AiProvider provider) override
     {
+        if (failure)
+            return QtFuture::makeExceptionalFuture<void>(KeyStoreError(*failure));
         keys.remove(provider);
         return QtFuture::makeReadyFuture();
     }

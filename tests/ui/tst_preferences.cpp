@@ -29,8 +29,12 @@
 #include "app/ui/preferences/preferences_sidebar.h"
 #include "app/ui/preferences/reference_file_views.h"
 #include "app/ui/preferences/transforms_settings_view.h"
+#include "halvark_core/ai/pricing/pricing_catalog.h"
+#include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/settings/confirm_dialog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
+#include "tests/support/memory_key_store.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -90,6 +94,9 @@ private slots:
     void opensOnTheAskedPageOverTheFullWindow();
     void escapeTheCloseButtonAndAClickOutsideCloseIt();
     void theSidebarTurnsThePagesAndTabStaysInside();
+    void everyControlOfAPageIsReachedByTabAndNamed_data();
+    void everyControlOfAPageIsReachedByTabAndNamed();
+    void everyControlOfTheDialogsIsNamed();
     void theActionsOpenItOnceAndTurnItToTheAskedPage();
     void thePaletteTakingTheWindowClosesIt();
 
@@ -131,6 +138,8 @@ private:
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<DesktopState> m_desktop;
+    std::unique_ptr<PricingCatalog> m_pricing;
+    std::unique_ptr<PricingCatalogSource> m_pricingSource;
     StateContainer* m_state = nullptr;
     std::unique_ptr<HotkeyService> m_hotkeys;
     std::unique_ptr<QWidget> m_window;
@@ -143,6 +152,14 @@ void TestPreferences::init()
 {
     m_desktop = std::make_unique<DesktopState>(this);
     m_state = &m_desktop->state;
+    // The AI Models page: the bundled prices, no feed to reach, keys in memory.
+    m_pricing = std::make_unique<PricingCatalog>();
+    m_pricingSource = std::make_unique<PricingCatalogSource>(
+        *m_pricing, m_desktop->dir.filePath(u"pricing.json"_s), u"http://127.0.0.1:9/api.json"_s);
+    m_pricingSource->loadBundled();
+    m_state->overridePricingCatalog(m_pricing.get());
+    m_state->overridePricingCatalogSource(m_pricingSource.get());
+    m_state->overrideApiKeyStore(std::make_unique<MemoryKeyStore>());
     m_hotkeys = std::make_unique<HotkeyService>(
         m_desktop->hotkeys, [] {}, [](const QString&) {});
     m_window = std::make_unique<QWidget>();
@@ -176,6 +193,8 @@ void TestPreferences::cleanup()
     m_window.reset();
     m_hotkeys.reset();
     m_desktop.reset();
+    m_pricingSource.reset();
+    m_pricing.reset();
 }
 
 PreferencesDialog* TestPreferences::open(PreferencesCategory category)
@@ -212,15 +231,15 @@ void TestPreferences::opensOnTheAskedPageOverTheFullWindow()
     QVERIFY(dialog->sidebar()->item(3)->isChecked());
     QCOMPARE(dialog->sidebar()->item(3)->accessibleName(), u"Hotkeys"_s);
     QCOMPARE(dialog->closeButton()->toolTip(), u"Close"_s);
-    // Every page is in the sidebar, in order, with an icon; the next two are placeholders.
+    // Every page is in the sidebar, in order, with an icon.
     const QStringList labels{u"General"_s, u"AI Models"_s, u"Transforms"_s, u"Hotkeys"_s,
                              u"Usage"_s};
     for (int i = 0; i < labels.size(); ++i) {
         QCOMPARE(dialog->sidebar()->item(i)->text(), labels.at(i));
         QVERIFY(!dialog->sidebar()->item(i)->icon().isNull());
     }
-    QVERIFY(page(PreferencesCategory::ai)->objectName() == u"placeholderPage");
-    QVERIFY(page(PreferencesCategory::usage)->objectName() == u"placeholderPage");
+    QCOMPARE(page(PreferencesCategory::ai)->objectName(), u"aiSettings"_s);
+    QCOMPARE(page(PreferencesCategory::usage)->objectName(), u"usageSettings"_s);
 
     // A smaller window keeps the panel inside it.
     m_window->resize(700, 500);
@@ -284,6 +303,106 @@ void TestPreferences::theSidebarTurnsThePagesAndTabStaysInside()
         QVERIFY(accessible);
         QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), widget->metaObject()->className());
     }
+}
+
+void TestPreferences::everyControlOfAPageIsReachedByTabAndNamed_data()
+{
+    QTest::addColumn<int>("categoryValue");
+    QTest::newRow("the General page") << int(PreferencesCategory::general);
+    QTest::newRow("the Transforms page with presets, a linked file and languages")
+        << int(PreferencesCategory::transforms);
+    QTest::newRow("the Hotkeys page with a transform hotkey") << int(PreferencesCategory::hotkeys);
+}
+
+void TestPreferences::everyControlOfAPageIsReachedByTabAndNamed()
+{
+    QFETCH(int, categoryValue);
+    const auto category = PreferencesCategory(categoryValue);
+    m_state->customPresetsProvider().add(u"Voice"_s, u"Sound like me"_s, std::nullopt,
+                                         ModelTier::standard);
+    QFuture<void> written;
+    m_state->customPresetsProvider().add(u"Glossary"_s, u"Use the terms"_s,
+                                         writeFile(u"terms.md"_s, "# Terms\n"), ModelTier::light,
+                                         &written);
+    awaitFuture(written);
+    awaitFuture(m_state->appSettingsProvider().setTranslationLanguages({u"de"_s, u"ja"_s}));
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        {u"case.upper"_s,
+         KeyChord::create(KeyboardKey::logical(Qt::Key_U), QStringList{u"control"_s, u"alt"_s}),
+         false}));
+    PreferencesDialog* dialog = open(category);
+    QWidget* content = page(category);
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    // Round the panel once with Tab, from the page's sidebar item back to it.
+    QWidget* start = QApplication::focusWidget();
+    QSet<QWidget*> visited;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus == start)
+            break;
+        visited.insert(focus);
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    // Everything on the page that takes the focus was reached, and is named.
+    int controls = 0;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog->panel()) ||
+            !widget->isEnabled())
+            continue;
+        ++controls;
+        const QByteArray what =
+            widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toUtf8();
+        QVERIFY2(visited.contains(widget), QByteArray("not reached by Tab: " + what).constData());
+    }
+    QVERIFY(controls >= 4);
+    for (QWidget* widget : std::as_const(visited)) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        const QByteArray what =
+            widget->metaObject()->className() + QByteArray(" ") + widget->objectName().toUtf8();
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                 QByteArray("no accessible name: " + what).constData());
+    }
+}
+
+void TestPreferences::everyControlOfTheDialogsIsNamed()
+{
+    // Each dialog as its page's button opens it; every control that takes the focus.
+    const auto checkNames = [](QDialog* dialog) {
+        QVERIFY(dialog);
+        int controls = 0;
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog))
+                continue;
+            ++controls;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            const QByteArray what = dialog->metaObject()->className() + QByteArray(": ") +
+                                    widget->metaObject()->className() + QByteArray(" ") +
+                                    widget->objectName().toUtf8();
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     QByteArray("no accessible name: " + what).constData());
+        }
+        QVERIFY(controls >= 3);
+        dialog->reject();
+    };
+    open(PreferencesCategory::hotkeys);
+    auto* hotkeys = qobject_cast<HotkeysSettingsView*>(page(PreferencesCategory::hotkeys));
+    QTest::mouseClick(hotkeys->changeGlobalButton(), Qt::LeftButton);
+    checkNames(openDialog<HotkeyRecorderDialog>(m_window.get()));
+    QTest::mouseClick(hotkeys->addButton(), Qt::LeftButton);
+    checkNames(openDialog<TransformHotkeyEditorDialog>(m_window.get()));
+
+    open(PreferencesCategory::transforms);
+    auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
+    QTest::mouseClick(transforms->addPresetButton(), Qt::LeftButton);
+    checkNames(openDialog<CustomPresetEditorDialog>(m_window.get()));
+    QTest::mouseClick(transforms->addLanguageButton(), Qt::LeftButton);
+    checkNames(openDialog<LanguagePickerDialog>(m_window.get()));
 }
 
 void TestPreferences::theActionsOpenItOnceAndTurnItToTheAskedPage()

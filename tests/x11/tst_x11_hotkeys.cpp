@@ -3,12 +3,17 @@
 // are played by a second X connection.
 
 #include "app/core/records/hid_usage_table.h"
+#include "app/services/platform/hotkey_service.h"
+#include "app/ui/preferences/hotkey_dialogs.h"
+#include "app/ui/preferences/hotkey_recorder_field.h"
 #include "host/x11/x11_hotkey_facility.h"
 #include "tests/support/await_future.h"
 #include "tests/x11/x11_test_client.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <X11/keysym.h>
@@ -79,6 +84,7 @@ private slots:
     void chordTakenByAnotherProgram();
     void failedRegistrationLeavesNoGrab();
     void probingTellsATakenChordAndGrabsNothing();
+    void theHotkeyDialogRefusesAChordAnotherClientHolds();
     void unregisteredChordStopsFiring();
     void unusableChords_data();
     void unusableChords();
@@ -263,6 +269,32 @@ void TestX11Hotkeys::probingTellsATakenChordAndGrabsNothing()
     QVERIFY(xdotool({u"key"_s, u"ctrl+shift+comma"_s}));
     flushWithSentinel();
     QCOMPARE(count, 1);
+}
+
+void TestX11Hotkeys::theHotkeyDialogRefusesAChordAnotherClientHolds()
+{
+    // Another X client holds Ctrl+Alt+J; the dialog tries the chord before saving it.
+    const xcb_keycode_t j = m_client->keycodeOf(XK_j);
+    const std::uint16_t ctrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    QCOMPARE(m_client->grabKey(j, ctrlAlt), 0);
+    HotkeyService service(
+        *m_facility, [] {}, [](const QString&) {});
+    HotkeyRecorderDialog dialog(HotkeyService::defaultHotKey(), {}, {},
+                                [&service](const KeyChord& chord) { return service.probe(chord); });
+    dialog.show();
+    QTest::keyClick(dialog.field(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(dialog.errorLine()->text(), u"Ctrl+Alt+J is already taken by another program"_s);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.outcome(), HotkeyRecorderDialog::Outcome::none);
+
+    // Once the other client lets go, the same chord saves, and the try grabbed nothing.
+    m_client->ungrabKey(j, ctrlAlt);
+    QTest::keyClick(dialog.field(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(dialog.outcome(), HotkeyRecorderDialog::Outcome::saved);
+    QCOMPARE(m_client->grabKey(j, ctrlAlt), 0);
+    m_client->ungrabKey(j, ctrlAlt);
 }
 
 void TestX11Hotkeys::unregisteredChordStopsFiring()

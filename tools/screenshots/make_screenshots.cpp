@@ -32,6 +32,7 @@
 #include "app/ui/updates/update_check_flow.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/usage/usage_recorder.h"
 #include "halvark_theme/inter_font.h"
 #include "halvark_theme/theme_controller.h"
 #include "halvark_updates/update_scheduler.h"
@@ -257,6 +258,33 @@ int main(int argc, char* argv[])
                                       u"Turn these commit messages into release notes."_s,
                                       home.filePath(u"moved-away.md"_s), ModelTier::light);
     state.appSettingsProvider().setTranslationLanguages({u"de"_s, u"ja"_s, u"es"_s, u"fr"_s});
+    // A few weeks of AI use with a paid provider, for the Usage page.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        int daysAgo;
+        const char16_t* model;
+        const char16_t* task;
+        qint64 in, out;
+        double cost;
+    } used[] = {
+        {0, u"gpt-4o-mini", u"write.grammar", 1840, 1620, 0.0012},
+        {1, u"gpt-4o", u"tone.formal", 12400, 9800, 0.129},
+        {3, u"gpt-4o", u"write.rewrite", 8300, 7100, 0.092},
+        {6, u"gpt-4o-mini", u"write.grammar", 22100, 20400, 0.0156},
+        {12, u"o3", u"custom.house-style", 41000, 18000, 0.226},
+        {25, u"gpt-4o", u"tone.formal", 5100, 4300, 0.0558},
+    };
+    for (const auto& event : used)
+        state.usageRecorderProvider()
+            .record({now.addDays(-event.daysAgo),
+                     AiProvider::openai,
+                     QString::fromUtf16(event.model),
+                     event.in,
+                     event.out,
+                     event.cost,
+                     QString::fromUtf16(event.task),
+                     {}})
+            .waitForFinished();
     TransformHotkey upper;
     upper.transformId = u"case.upper"_s;
     upper.hotKey =
@@ -341,8 +369,9 @@ int main(int argc, char* argv[])
         PreferencesPresenter settings(&full, state.appModeProvider(),
                                       [services] { return makePreferencesPages(services); });
         for (const PreferencesCategory page :
-             {PreferencesCategory::general, PreferencesCategory::transforms,
-              PreferencesCategory::hotkeys}) {
+             {PreferencesCategory::general, PreferencesCategory::ai,
+              PreferencesCategory::transforms, PreferencesCategory::hotkeys,
+              PreferencesCategory::usage}) {
             settings.present(preferences_category::valueName(page));
             settle(300); // the sidebar's highlight has settled, the file checks returned
             failures +=

@@ -30,6 +30,7 @@ void ElidedLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    forgetLines();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -74,14 +75,30 @@ QStringList ElidedLabel::linesFor(int width) const
     return lines;
 }
 
+const QStringList& ElidedLabel::cachedLines(int width) const
+{
+    auto found = m_lines.constFind(width);
+    if (found != m_lines.cend())
+        return *found;
+    // Widths tried while dragging a window's edge would pile up otherwise.
+    if (m_lines.size() >= 16)
+        m_lines.clear();
+    return *m_lines.insert(width, linesFor(width));
+}
+
+void ElidedLabel::forgetLines()
+{
+    m_lines.clear();
+}
+
 QString ElidedLabel::shownText() const
 {
-    return linesFor(width()).join(u'\n');
+    return cachedLines(width()).join(u'\n');
 }
 
 int ElidedLabel::heightForWidth(int width) const
 {
-    const int lines = std::max<int>(1, int(linesFor(width).size()));
+    const int lines = std::max<int>(1, int(cachedLines(width).size()));
     return lines * fontMetrics().lineSpacing();
 }
 
@@ -99,8 +116,10 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetLines();
         updateGeometry();
+    }
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
@@ -112,7 +131,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
                                              : scheme.onSurface);
     const int spacing = fontMetrics().lineSpacing();
     int y = 0;
-    for (const QString& line : linesFor(width())) {
+    for (const QString& line : cachedLines(width())) {
         painter.drawText(QRect(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += spacing;
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // Text that wraps onto at most `maxLines` lines, the last one cut with an ellipsis when the
@@ -34,8 +36,13 @@ protected:
 private:
     // The lines at that width, the last one elided when needed.
     QStringList linesFor(int width) const;
+    // linesFor, kept per width until the text, font or style changes: a layout asks each
+    // label for its height at several widths on every pass, and a page holds hundreds.
+    const QStringList& cachedLines(int width) const;
+    void forgetLines();
 
     int m_maxLines;
     QString m_text;
     Tone m_tone = Tone::normal;
+    mutable QHash<int, QStringList> m_lines;
 };

@@ -130,6 +130,14 @@ void ChainTrailView::scrollToEnd()
     m_scrollToEnd.start();
 }
 
+void ChainTrailView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Steps added while the trail was hidden still end on the newest one once it shows.
+    if (m_followEnd)
+        QTimer::singleShot(0, this, &ChainTrailView::scrollToEnd);
+}
+
 bool ChainTrailView::eventFilter(QObject* watched, QEvent* event)
 {
     // A plain wheel scrolls the row sideways: it has no other direction.

@@ -3,9 +3,10 @@
 
 #include "app/ui/components/segmented_button.h"
 #include "app/ui/models/preset_editor_rules.h"
-#include "app/ui/preferences/settings_trace.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_trace.h"
+#include "halvark_core/settings/settings_widgets.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,12 +243,20 @@ void CustomPresetEditorDialog::refreshReferenceStatus()
     if (!m_referencePath)
         return;
     const QString path = *m_referencePath;
-    checkReferenceFile(path).then(this, [this, path](const ReferenceFileStatus& status) {
-        // A check for a file that has been replaced or unlinked meanwhile is dropped.
-        if (m_referencePath != path)
-            return;
-        m_referenceStatus = status;
-        renderReference();
+    // The check ends on a worker and may outlive the dialog: its answer is handed to the UI
+    // thread without a context object, and dropped there if the dialog has gone.
+    QPointer<CustomPresetEditorDialog> guard(this);
+    checkReferenceFile(path).then([guard, path](const ReferenceFileStatus& status) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, path, status] {
+                // A check for a file that has been replaced or unlinked meanwhile is dropped.
+                if (!guard || guard->m_referencePath != path)
+                    return;
+                guard->m_referenceStatus = status;
+                guard->renderReference();
+            },
+            Qt::QueuedConnection);
     });
 }
 

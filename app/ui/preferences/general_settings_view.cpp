@@ -6,8 +6,8 @@
 #include "app/providers/system_status_notifiers.h"
 #include "app/ui/components/segmented_button.h"
 #include "app/ui/components/toggle_switch.h"
-#include "app/ui/preferences/settings_widgets.h"
 #include "halvark_core/settings/prefs_section_header.h"
+#include "halvark_core/settings/settings_widgets.h"
 #include "halvark_theme/theme_icons.h"
 
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "app/ui/models/hotkey_recorder.h"
 #include "app/ui/models/hotkey_rules.h"
 #include "app/ui/preferences/hotkey_recorder_field.h"
-#include "app/ui/preferences/settings_trace.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_trace.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,6 +185,8 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(std::optional<Transform
     m_picker->setEditable(true);
     m_picker->setInsertPolicy(QComboBox::NoInsert);
     m_picker->lineEdit()->setPlaceholderText(u"Choose a transform"_s);
+    // The field the focus lands in is the combo box's own line edit: it carries the name.
+    m_picker->lineEdit()->setAccessibleName(u"Transform"_s);
     m_pickable = hotkey_rules::pickableTransforms(m_transforms, m_hotkeys,
                                                   editing ? m_existing->transformId : QString());
     for (const TransformDefinition& transform : std::as_const(m_pickable))

@@ -9,9 +9,9 @@
 #include "app/services/platform/hotkey_service.h"
 #include "app/ui/components/key_caps_view.h"
 #include "app/ui/models/hotkey_rules.h"
-#include "app/ui/preferences/settings_trace.h"
-#include "app/ui/preferences/settings_widgets.h"
 #include "halvark_core/settings/prefs_section_header.h"
+#include "halvark_core/settings/settings_trace.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,7 +2,7 @@
 #include "app/ui/preferences/language_picker_dialog.h"
 
 #include "app/ui/models/preset_editor_rules.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_widgets.h"
 #include "halvark_theme/theme_icons.h"
 
 #include <QHBoxLayout>
@@ -117,38 +117,4 @@ bool LanguagePickerDialog::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel,
-                             QWidget* parent)
-    : QDialog(parent)
-{
-    setObjectName(u"confirmDialog"_s);
-    setWindowTitle(title);
-    setAccessibleName(title);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    auto* heading = new QLabel(title);
-    heading->setProperty("textStyle", u"titleMedium"_s);
-    heading->setTextFormat(Qt::PlainText);
-    layout->addWidget(heading);
-    auto* body = new QLabel(text);
-    body->setObjectName(u"confirmText"_s);
-    body->setWordWrap(true);
-    body->setTextFormat(Qt::PlainText);
-    body->setMinimumWidth(360);
-    layout->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = settings_widgets::textButton(u"Cancel"_s);
-    cancel->setObjectName(u"cancel"_s);
-    buttons->addWidget(cancel);
-    auto* confirm = settings_widgets::filledButton(confirmLabel);
-    confirm->setObjectName(u"confirm"_s);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    cancel->setFocus();
 }

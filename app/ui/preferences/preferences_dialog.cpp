@@ -2,8 +2,8 @@
 #include "app/ui/preferences/preferences_dialog.h"
 
 #include "app/ui/preferences/preferences_sidebar.h"
-#include "app/ui/preferences/settings_widgets.h"
 #include "halvark_core/settings/settings_page.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -4,6 +4,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
+#include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/system_status_notifiers.h"
@@ -11,10 +12,11 @@
 #include "app/providers/transform_list_holders.h"
 #include "app/ui/preferences/general_settings_view.h"
 #include "app/ui/preferences/hotkeys_settings_view.h"
-#include "app/ui/preferences/settings_trace.h"
 #include "app/ui/preferences/transforms_settings_view.h"
 #include "halvark_core/settings/ai_settings_page.h"
+#include "halvark_core/settings/ai_settings_view.h"
 #include "halvark_core/settings/settings_page.h"
+#include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/usage/usage_settings_page.h"
 #include "halvark_theme/theme_icons.h"
 
@@ -63,7 +65,20 @@ std::vector<PreferencesDialog::Page> makePreferencesPages(const PreferencesServi
                                   state.accessibilityStatusProvider(), services.directUpdates,
                                   services.permissionCard});
                          })});
-    pages.push_back({PreferencesCategory::ai, std::make_unique<AiSettingsPage>()});
+    pages.push_back(
+        {PreferencesCategory::ai, std::make_unique<AiSettingsPage>([&state] {
+             ModelConfigNotifier& config = state.modelConfigProvider();
+             auto* view = new AiSettingsView(
+                 config.value(),
+                 {state.apiKeyStoreProvider(), state.modelDiscoveryServiceProvider(),
+                  state.pricingCatalogProvider(), &state.pricingCatalogSourceProvider()});
+             // The page shows the stored configuration and stores its changes.
+             QObject::connect(&config, &StateHolder::changed, view,
+                              [view, &config] { view->setConfig(config.value()); });
+             QObject::connect(view, &AiSettingsView::changeRequested, &config,
+                              [&config](const ModelConfig& changed) { config.setConfig(changed); });
+             return view;
+         })});
     pages.push_back({PreferencesCategory::transforms,
                      std::make_unique<BuiltSettingsPage>(
                          PreferencesCategory::transforms, IconName::transforms, [&state, services] {
@@ -79,7 +94,8 @@ std::vector<PreferencesDialog::Page> makePreferencesPages(const PreferencesServi
                                   state.allTransformsProvider(),
                                   state.hotkeyRecordingActiveProvider(), services.probeHotkey});
                          })});
-    pages.push_back({PreferencesCategory::usage, std::make_unique<UsageSettingsPage>()});
+    pages.push_back({PreferencesCategory::usage,
+                     std::make_unique<UsageSettingsPage>(state.usageRecorderProvider())});
     return pages;
 }
 
@@ -115,7 +131,11 @@ PreferencesPresenter::PreferencesPresenter(QWidget* host, AppModeNotifier& mode,
     });
 }
 
-PreferencesPresenter::~PreferencesPresenter() = default;
+PreferencesPresenter::~PreferencesPresenter()
+{
+    // The window lives inside the host; it goes with the presenter that made it.
+    delete m_dialog;
+}
 
 PreferencesDialog* PreferencesPresenter::dialog()
 {

@@ -3,7 +3,7 @@
 
 #include "app/ui/components/elided_label.h"
 #include "app/ui/models/preset_editor_rules.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_widgets.h"
 #include "halvark_theme/theme_icons.h"
 
 #include <QDir>

@@ -8,9 +8,10 @@
 #include "app/ui/models/preset_editor_rules.h"
 #include "app/ui/preferences/custom_preset_editor_dialog.h"
 #include "app/ui/preferences/language_picker_dialog.h"
-#include "app/ui/preferences/settings_trace.h"
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/confirm_dialog.h"
 #include "halvark_core/settings/prefs_section_header.h"
+#include "halvark_core/settings/settings_trace.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

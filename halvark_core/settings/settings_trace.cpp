@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/ui/preferences/settings_trace.h"
+#include "halvark_core/settings/settings_trace.h"
 
 #include <QDebug>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/ui/preferences/settings_widgets.h"
+#include "halvark_core/settings/settings_widgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
