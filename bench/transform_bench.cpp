@@ -9,9 +9,11 @@
 //   transform_bench check ID FILE         whether the UTF-8 form of a transform (what the
 //                                         command line runs on large inputs) writes the
 //                                         UTF-8 of apply()'s result on the file
-//   transform_bench scaling-files DIR     the transforms on the shapes in DIR at two sizes
-//                                         (NAME.1.EXT, NAME.2.EXT): apply() and the UTF-8
-//                                         form, time ratio and peak heap per input byte
+//   transform_bench scaling-files DIR [REGEX]
+//                                         the transforms (whose id matches) on the shapes
+//                                         in DIR at two sizes (NAME.1.EXT, NAME.2.EXT):
+//                                         apply() and the UTF-8 form, time ratio and peak
+//                                         heap per input byte
 
 #include "app/core/text/utf8_codec.h"
 #include "app/core/text/utf8_output.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -225,11 +228,18 @@ int checkCommand(const QString& id, const QString& path)
     }
     CollectingSink sink;
     text::Utf8Output out(sink);
-    if (utf8_transforms::run(*t, bytes, out) == utf8_transforms::Outcome::declined) {
+    QString failure;
+    const utf8_transforms::Outcome outcome = utf8_transforms::run(*t, bytes, out, &failure);
+    if (outcome == utf8_transforms::Outcome::declined) {
         std::printf("declined\n");
         return 0;
     }
     out.flush();
+    if (outcome == utf8_transforms::Outcome::failed) {
+        const bool same = sink.m_bytes.isEmpty() && t->applyInstant(*input).failure == failure;
+        std::printf("%s\n", same ? "same" : "DIFFERENT");
+        return same ? 0 : 1;
+    }
     const QByteArray expected = text::encodeUtf8(t->apply(*input));
     std::printf("%s\n", sink.m_bytes == expected ? "same" : "DIFFERENT");
     return sink.m_bytes == expected ? 0 : 1;
@@ -270,7 +280,28 @@ QStringList transformsFor(const QString& shape)
     return ids;
 }
 
-int scalingFilesCommand(const QString& directory)
+// The processor time of one call of `run`, as the mean of as many calls as fill half a
+// second (runs of a few milliseconds are lost in the noise of a shared machine), the
+// best of three such samples.
+template <typename Run>
+double settledMs(const Run& run)
+{
+    double best = 1e300;
+    for (int sample = 0; sample < 3; ++sample) {
+        int calls = 0;
+        const double start = cpuMs();
+        double elapsed = 0;
+        do {
+            run();
+            ++calls;
+            elapsed = cpuMs() - start;
+        } while (elapsed < 500);
+        best = std::min(best, elapsed / calls);
+    }
+    return best;
+}
+
+int scalingFilesCommand(const QString& directory, const QRegularExpression& only)
 {
     const QDir dir(directory);
     std::printf("%-30s %-16s %9s %9s %6s %8s %9s %9s %6s %8s\n", "transform", "shape", "apply 1x",
@@ -281,6 +312,8 @@ int scalingFilesCommand(const QString& directory)
         const QString second = QString(first).replace(u".1."_s, u".2."_s);
         const QByteArray bytes[2] = {readFile(dir.filePath(first)), readFile(dir.filePath(second))};
         for (const QString& id : transformsFor(shape)) {
+            if (!only.match(id).hasMatch())
+                continue;
             const TransformDefinition& t = transform(id);
             double applyMs[2];
             double applyHeap[2];
@@ -289,13 +322,13 @@ int scalingFilesCommand(const QString& directory)
             const bool hasUtf8 = utf8_transforms::has(id);
             for (int k = 0; k < 2; ++k) {
                 const QString input = *text::decodeUtf8Strict(bytes[k]);
-                const Measurement m = measure(t, input, 3);
-                applyMs[k] = m.bestMs;
+                const Measurement m = measure(t, input, 1);
+                applyMs[k] = settledMs([&] { measure(t, input, 1); });
                 applyHeap[k] = double(input.size() * 2 + qsizetype(m.peakExtraBytes)) /
                                double(bytes[k].size());
                 if (hasUtf8) {
-                    const Measurement u = measureUtf8(t, bytes[k], 3);
-                    utf8Ms[k] = u.bestMs;
+                    const Measurement u = measureUtf8(t, bytes[k], 1);
+                    utf8Ms[k] = settledMs([&] { measureUtf8(t, bytes[k], 1); });
                     utf8Heap[k] = double(u.peakExtraBytes) / double(bytes[k].size());
                 }
             }
@@ -357,8 +390,8 @@ int main(int argc, char* argv[])
     if (args.size() >= 4 && args[1] == u"check")
         return checkCommand(args[2], args[3]);
     if (args.size() >= 3 && args[1] == u"scaling-files")
-        return scalingFilesCommand(args[2]);
+        return scalingFilesCommand(args[2], QRegularExpression(args.size() > 3 ? args[3] : u"."_s));
     std::fprintf(stderr, "usage: transform_bench time ID FILE [RUNS] | scaling [MB] | "
-                         "instructions [MB] | check ID FILE | scaling-files DIR\n");
+                         "instructions [MB] | check ID FILE | scaling-files DIR [REGEX]\n");
     return 2;
 }

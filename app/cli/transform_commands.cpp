@@ -186,9 +186,14 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     if (!transform->isAi && inputBytes > kRecordedBytes && utf8_transforms::has(transform->id)) {
         cli_io::StdoutSink sink;
         text::Utf8Output out(sink, 1 << 20);
-        if (utf8_transforms::run(*transform, bytes->view(), out) ==
-            utf8_transforms::Outcome::done) {
+        QString failure;
+        switch (utf8_transforms::run(*transform, bytes->view(), out, &failure)) {
+        case utf8_transforms::Outcome::done:
             return out.flush() ? cli_exit::ok : fail(u"cannot write to standard output"_s);
+        case utf8_transforms::Outcome::failed:
+            return fail(failure);
+        case utf8_transforms::Outcome::declined:
+            break;
         }
     }
     QString input = *text::decodeUtf8Strict(bytes->view());

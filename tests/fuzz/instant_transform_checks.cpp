@@ -49,8 +49,18 @@ void checkUtf8Form(const TransformDefinition& t, const QString& input, const QBy
     for (const qsizetype piece : {qsizetype(1 + utf8.size() % 13), qsizetype(1) << 20}) {
         BufferSink sink;
         text::Utf8Output out(sink, 7);
-        const utf8_transforms::Outcome outcome = utf8_transforms::run(t, utf8, out, piece);
+        QString failure;
+        const utf8_transforms::Outcome outcome =
+            utf8_transforms::run(t, utf8, out, &failure, piece);
         out.flush();
+        if (outcome == utf8_transforms::Outcome::failed) {
+            // Bad input reported by the form itself: nothing written, apply()'s reason.
+            if (!sink.m_bytes.isEmpty())
+                violation(t.id, "the UTF-8 form wrote before it failed");
+            if (t.applyInstant(input).failure != failure)
+                violation(t.id, "the UTF-8 form failed otherwise than apply()");
+            continue;
+        }
         if (outcome == utf8_transforms::Outcome::declined) {
             // Bad input is left to apply() to report, and so is a JSON document that
             // repeats a member name; nothing may have been written.

@@ -31,27 +31,44 @@ public:
     QByteArray bytes_;
 };
 
-// The UTF-8 form's output, with the pieces given to apply() `pieceBytes` long, and a
-// small output block so the block's edges fall inside the result too.
-QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizetype pieceBytes)
-{
-    BufferSink sink;
-    text::Utf8Output out(sink, 5);
-    if (utf8_transforms::run(t, input, out, pieceBytes) != utf8_transforms::Outcome::done)
-        return "(declined)";
-    out.flush();
-    return sink.bytes_;
-}
-
-// What apply() gives; bad input, which the UTF-8 forms leave to apply() to report, as
-// "(declined)".
+// What apply() gives, a failure as "(failed: REASON)".
 QByteArray viaApply(const TransformDefinition& t, const QByteArray& input)
 {
     const std::optional<QString> text = text::decodeUtf8Strict(input);
     if (!text)
         return "(not UTF-8)";
     const InstantResult result = t.applyInstant(*text);
-    return result.failure ? QByteArray("(declined)") : text::encodeUtf8(result.text);
+    if (result.failure)
+        return "(failed: " + result.failure->toUtf8() + ')';
+    return text::encodeUtf8(result.text);
+}
+
+// The UTF-8 form's output, with the pieces given to apply() `pieceBytes` long, and a
+// small output block so the block's edges fall inside the result too. A form may leave
+// bad input to apply() to report, and only bad input: a declined run gives apply()'s
+// failure, or "(declined)" when apply() has a result.
+QByteArray viaUtf8(const TransformDefinition& t, const QByteArray& input, qsizetype pieceBytes)
+{
+    BufferSink sink;
+    text::Utf8Output out(sink, 5);
+    QString failure;
+    switch (utf8_transforms::run(t, input, out, &failure, pieceBytes)) {
+    case utf8_transforms::Outcome::done:
+        out.flush();
+        return sink.bytes_;
+    case utf8_transforms::Outcome::failed:
+        out.flush();
+        if (!sink.bytes_.isEmpty())
+            return "(wrote, then failed)";
+        return "(failed: " + failure.toUtf8() + ')';
+    case utf8_transforms::Outcome::declined:
+        break;
+    }
+    out.flush();
+    if (!sink.bytes_.isEmpty())
+        return "(wrote, then declined)";
+    const QByteArray applied = viaApply(t, input);
+    return applied.startsWith("(failed: ") ? applied : QByteArray("(declined)");
 }
 
 QList<const TransformDefinition*> utf8Forms()
@@ -183,6 +200,10 @@ private slots:
     void jsonMatchesTheDocument_data();
     void jsonMatchesTheDocument();
     void randomJsonMatchesTheDocument();
+    void tablesMatchApply_data();
+    void tablesMatchApply();
+    void unescapeReportsBadInputItself_data();
+    void unescapeReportsBadInputItself();
 };
 
 void TestUtf8Transforms::everyFormMatchesApply_data()
@@ -374,6 +395,63 @@ void TestUtf8Transforms::randomJsonMatchesTheDocument()
             QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
         }
     }
+}
+
+void TestUtf8Transforms::tablesMatchApply_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("input");
+    const auto csv = [](const char* name, const QByteArray& input) {
+        QTest::newRow(name) << u"dev.csv_to_json"_s << input;
+    };
+    csv("records with CRLF, CR and LF breaks", "a,b\r\n1,2\r3,4\n5,6");
+    csv("quoted fields holding commas, quotes and line breaks",
+        "name,\"note\"\n\"x,y\",\"say \"\"hi\"\"\nthen\r\nbye\"\nz,\"\"\"\"\n");
+    csv("a quote opened in the middle of a field and never closed", "a,b\n1,x\"2\n3\n4,5\n");
+    csv("short and long records, blank lines between", "a,b,c\n\n1\n\n\n1,2,3,4\n\n");
+    csv("repeated names take the last column", "k,v,k\n1,2,3\n4,5,6\n");
+    csv("header alone, with its line break", "a,b\n");
+    csv("header of white space", "  \n x\n\n");
+    csv("a header quoted over two lines", "\"a\nb\",c\n1,2\n");
+    csv("controls, escapes and text beyond ASCII in the values",
+        "\xef\xbb\xbf"
+        "caf\xc3\xa9,\xe6\x97\xa5\n\x01\t\\,\xf0\x9f\x98\x80\"\"\n");
+    csv("only blank records after the header", "h\n\n\r\n\r");
+    csv("a record of spaces", "h\n  \n");
+}
+
+void TestUtf8Transforms::tablesMatchApply()
+{
+    QFETCH(QString, id);
+    QFETCH(QByteArray, input);
+    const TransformDefinition& t = *findTransform(catalogue(), id);
+    const QByteArray expected = viaApply(t, input);
+    for (const qsizetype piece : {1, 2, 3, 7, 64, 1 << 20})
+        QCOMPARE(viaUtf8(t, input, piece), expected);
+}
+
+void TestUtf8Transforms::unescapeReportsBadInputItself_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("plain text with a quote inside") << QByteArray("say \"hi\" twice");
+    QTest::newRow("an unknown escape") << QByteArray("a\\qb");
+    QTest::newRow("a raw line feed") << QByteArray("\"one\ntwo\"");
+    QTest::newRow("a short unicode escape at the end") << QByteArray("x\\u12");
+    QTest::newRow("a lone backslash") << QByteArray("\\");
+}
+
+void TestUtf8Transforms::unescapeReportsBadInputItself()
+{
+    // The command line reports the failure from the bytes, without apply().
+    QFETCH(QByteArray, input);
+    const TransformDefinition& t = *findTransform(catalogue(), u"encoding.json_unescape"_s);
+    BufferSink sink;
+    text::Utf8Output out(sink, 5);
+    QString failure;
+    QCOMPARE(utf8_transforms::run(t, input, out, &failure), utf8_transforms::Outcome::failed);
+    out.flush();
+    QVERIFY(sink.bytes_.isEmpty());
+    QCOMPARE("(failed: " + failure.toUtf8() + ')', viaApply(t, input));
 }
 
 QTEST_GUILESS_MAIN(TestUtf8Transforms)

@@ -212,7 +212,7 @@ InstantResult jsonUnescape(const QString& input)
     const QString literal = quoted ? input : u'"' + input + u'"';
     const json::JsonDocument document = json::JsonDocument::parse(literal);
     if (!document.isValid() || document.type(document.root()) != json::NodeType::string)
-        return InstantResult::failed(u"invalid JSON string"_s);
+        return InstantResult::failed(kInvalidJsonString.toString());
     return document.stringValue(document.root());
 }
 

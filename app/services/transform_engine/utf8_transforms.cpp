@@ -5,6 +5,7 @@
 #include "app/core/text/case_mapping.h"
 #include "app/core/text/text_classes.h"
 #include "app/services/transform_engine/developer_transforms.h"
+#include "app/services/transform_engine/encoding_transforms.h"
 #include "app/services/transform_engine/utf8_byte_transforms.h"
 #include "app/services/transform_engine/word_splitter.h"
 
@@ -348,13 +349,102 @@ void joinCapitalised(QByteArrayView input, text::Utf8Output& out, qsizetype piec
         out.put(input);
 }
 
+// ---- CSV to JSON ---------------------------------------------------------------------------
+
+// Where the CSV record that starts at `at` ends, past its line break (LF, CR or CRLF); the
+// end of the text when no line break outside quotes follows. Every quote toggles the
+// state: a doubled quote inside quotes toggles it twice.
+qsizetype recordEnd(QByteArrayView s, qsizetype at)
+{
+    const qsizetype n = s.size();
+    bool inQuotes = false;
+    for (qsizetype i = at; i < n; ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (!inQuotes && (c == '\n' || c == '\r')) {
+            return c == '\r' && i + 1 < n && s[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+    }
+    return n;
+}
+
+// The end of the run of whole records that starts at `begin`: the last record end at or
+// before `begin + size`, else the first one after it.
+qsizetype recordsEnd(QByteArrayView s, qsizetype begin, qsizetype size)
+{
+    const qsizetype target = begin + size;
+    qsizetype end = recordEnd(s, begin);
+    while (end < target && end < s.size()) {
+        const qsizetype next = recordEnd(s, end);
+        if (next > target)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// CSV to JSON turns every record after the header into an object of the header's names,
+// so the records run in pieces, each after the header; the objects of the pieces join
+// in one array. A text that is all header, or whose header is all white space, runs
+// whole; one that could pass the result's limit is left to apply() to report.
+Outcome csvToJson(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
+                  qsizetype pieceBytes, QString&)
+{
+    Decoder decoder;
+    const qsizetype headerEnd = recordEnd(input, 0);
+    if (headerEnd > (1 << 20))
+        return Outcome::declined;
+    if (headerEnd == input.size() || utf8_bytes::trimmed(input.first(headerEnd)).isEmpty()) {
+        const InstantResult whole = t.applyInstant(decoder.decode(input));
+        if (whole.failure)
+            return Outcome::declined;
+        out.putUtf16(whole.text);
+        return Outcome::done;
+    }
+    const QString header = decoder.decode(input.first(headerEnd));
+
+    // The result is at most one object with empty values a record (every line break may
+    // end one) plus every byte of the text as escaped in a string.
+    qsizetype breaks = 1;
+    qsizetype escaped = input.size();
+    for (const char c : input) {
+        if (c == '\n' || c == '\r')
+            ++breaks;
+        if (static_cast<unsigned char>(c) < 0x20)
+            escaped += 5; // \u00XX at most
+        else if (c == '"' || c == '\\')
+            escaped += 1;
+    }
+    const qsizetype emptyObject = t.apply(header + u',').size() - 4 + 2;
+    if (escaped > kMaxJsonResultSize ||
+        breaks > (kMaxJsonResultSize - escaped) / std::max<qsizetype>(1, emptyObject))
+        return Outcome::declined;
+
+    bool any = false;
+    for (qsizetype begin = headerEnd; begin < input.size() && !out.failed();) {
+        const qsizetype end = recordsEnd(input, begin, pieceBytes);
+        const QString result = t.apply(header + decoder.decode(input.sliced(begin, end - begin)));
+        begin = end;
+        if (result.size() < 4)
+            continue; // "[]": only blank lines
+        out.putUtf16(any ? u",\n" : u"[\n");
+        any = true;
+        out.putUtf16(QStringView(result).sliced(2, result.size() - 4));
+    }
+    out.putUtf16(any ? u"\n]" : u"[]");
+    return Outcome::done;
+}
+
 // ---- The table -------------------------------------------------------------------------
 
-using Direct = Outcome (*)(const TransformDefinition&, QByteArrayView, text::Utf8Output&,
-                           qsizetype);
+// A form that finds the input bad sets the reason in `failure` and returns `failed`.
+using Direct = Outcome (*)(const TransformDefinition&, QByteArrayView, text::Utf8Output&, qsizetype,
+                           QString& failure);
 
 template <void (*f)(QByteArrayView, text::Utf8Output&)>
-Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype)
+Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype,
+              QString&)
 {
     f(input, out);
     return Outcome::done;
@@ -362,14 +452,26 @@ Outcome bytes(const TransformDefinition&, QByteArrayView input, text::Utf8Output
 
 // A decoder that meets bad input has written nothing; apply() then says what is wrong.
 template <bool (*f)(QByteArrayView, text::Utf8Output&)>
-Outcome decoded(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype)
+Outcome decoded(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out, qsizetype,
+                QString&)
 {
     return f(input, out) ? Outcome::done : Outcome::declined;
 }
 
+// JSON String Unescape says itself what is wrong: a bad text can be large, and apply()
+// would hold it whole, and a document of it, just to say so.
+Outcome jsonUnescape(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
+                     qsizetype, QString& failure)
+{
+    if (utf8_bytes::jsonUnescape(input, out))
+        return Outcome::done;
+    failure = kInvalidJsonString.toString();
+    return Outcome::failed;
+}
+
 template <bool descending>
 Outcome sortLines(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                  qsizetype)
+                  qsizetype, QString&)
 {
     // The sort keeps 32-bit positions.
     if (input.size() >= qsizetype(UINT32_MAX))
@@ -380,7 +482,7 @@ Outcome sortLines(const TransformDefinition&, QByteArrayView input, text::Utf8Ou
 
 template <json::JsonWriter::Style style>
 Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                    qsizetype)
+                    qsizetype, QString&)
 {
     switch (json::rewriteUtf8(input, style, kMaxJsonResultSize, out)) {
     case json::RewriteOutcome::written:
@@ -393,7 +495,7 @@ Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8
 }
 
 Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                   qsizetype)
+                   qsizetype, QString&)
 {
     // Only the trimmed text matters, and only when it can be an integer (a sign, "0x",
     // hex digits); anything else asks for the default length.
@@ -407,7 +509,7 @@ Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf
 }
 
 Outcome unicodeUnescape(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                        qsizetype pieceBytes)
+                        qsizetype pieceBytes, QString&)
 {
     // One escape beyond U+10FFFF fails the whole text; apply() says so.
     if (utf8_bytes::hasInvalidBracedEscape(input))
@@ -417,21 +519,21 @@ Outcome unicodeUnescape(const TransformDefinition& t, QByteArrayView input, text
 }
 
 Outcome title(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-              qsizetype pieceBytes)
+              qsizetype pieceBytes, QString&)
 {
     titleCase(t, input, out, pieceBytes);
     return Outcome::done;
 }
 
 Outcome sentence(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                 qsizetype pieceBytes)
+                 qsizetype pieceBytes, QString&)
 {
     sentenceCase(t, input, out, pieceBytes);
     return Outcome::done;
 }
 
 Outcome markdownLines(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
-                      qsizetype pieceBytes)
+                      qsizetype pieceBytes, QString&)
 {
     applyToLines(t, input, out, pieceBytes);
     return Outcome::done;
@@ -439,7 +541,7 @@ Outcome markdownLines(const TransformDefinition& t, QByteArrayView input, text::
 
 template <bool lowerFirst>
 Outcome capitalised(const TransformDefinition&, QByteArrayView input, text::Utf8Output& out,
-                    qsizetype pieceBytes)
+                    qsizetype pieceBytes, QString&)
 {
     joinCapitalised(input, out, pieceBytes, lowerFirst);
     return Outcome::done;
@@ -484,11 +586,12 @@ const std::array kForms{
     // References never hold a line feed, so no step of the decoding spans one.
     Form{u"encoding.html_decode", nullptr, Cut::afterNewline},
     Form{u"encoding.json_escape", nullptr, Cut::anywhere},
-    Form{u"encoding.json_unescape", decoded<utf8_bytes::jsonUnescape>},
+    Form{u"encoding.json_unescape", jsonUnescape},
     Form{u"encoding.unicode_escape", nullptr, Cut::anywhere},
     Form{u"encoding.unicode_unescape", unicodeUnescape},
     Form{u"dev.json_format", rewriteJson<json::JsonWriter::Style::indented>},
     Form{u"dev.json_minify", rewriteJson<json::JsonWriter::Style::compact>},
+    Form{u"dev.csv_to_json", csvToJson},
     Form{u"dev.count", bytes<utf8_bytes::count>},
     Form{u"dev.lorem_ipsum", loremIpsum},
     // Addresses hold no white space; each piece lists its own, one a line.
@@ -516,14 +619,19 @@ bool has(QStringView id)
 }
 
 Outcome run(const TransformDefinition& transform, QByteArrayView input, text::Utf8Output& out,
-            qsizetype pieceBytes)
+            QString* failure, qsizetype pieceBytes)
 {
     const Form* form = find(transform.id);
     if (!form)
         return Outcome::declined;
     pieceBytes = std::max<qsizetype>(1, pieceBytes);
-    if (form->direct)
-        return form->direct(transform, input, out, pieceBytes);
+    if (form->direct) {
+        QString reason;
+        const Outcome outcome = form->direct(transform, input, out, pieceBytes, reason);
+        if (outcome == Outcome::failed && failure)
+            *failure = reason;
+        return outcome;
+    }
     applyInPieces(transform, input, out, pieceBytes, form->cut, form->join);
     return Outcome::done;
 }

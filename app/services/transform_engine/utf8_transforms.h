@@ -5,6 +5,7 @@
 #include "app/core/transforms/transform_definition.h"
 
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 // Instant transforms run on UTF-8 directly, for texts too large to hold comfortably as
@@ -16,6 +17,7 @@ namespace utf8_transforms {
 
 enum class Outcome {
     done,     // the result went to the output (which may have failed meanwhile)
+    failed,   // nothing was written: the input is bad, for the reason apply() gives
     declined, // nothing was written: this input needs apply() on the whole text, either
               // for its result or to say what is wrong with it
 };
@@ -23,9 +25,10 @@ enum class Outcome {
 // Whether `id` has a UTF-8 form at all.
 bool has(QStringView id);
 
-// Runs `transform` on `input`, which must be valid UTF-8. `pieceBytes` is the size of
-// the pieces given to apply() (tests make it small to cut texts everywhere).
+// Runs `transform` on `input`, which must be valid UTF-8; on `failed`, `*failure` (when
+// given) holds the reason. `pieceBytes` is the size of the pieces given to apply() (tests
+// make it small to cut texts everywhere).
 Outcome run(const TransformDefinition& transform, QByteArrayView input, text::Utf8Output& out,
-            qsizetype pieceBytes = 256 * 1024);
+            QString* failure = nullptr, qsizetype pieceBytes = 256 * 1024);
 
 } // namespace utf8_transforms
