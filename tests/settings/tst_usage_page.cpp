@@ -199,12 +199,21 @@ void TestUsagePage::periodChipsLoadTheirPeriod()
         {UsagePeriod::all, u"$1.88"_s}};
     for (const auto& [period, cost] : expected) {
         QToolButton* chip = panel()->periodChip(period);
+        // Each state the loader passes through, with Reset as the page had it then: a small
+        // summary may finish before the click returns, so the states are caught as they come.
+        QList<std::pair<bool, bool>> states;
+        const QMetaObject::Connection watch =
+            connect(panel()->loader(), &UsageSummaryLoader::changed, this, [this, &states] {
+                states.append(
+                    {panel()->loader()->isLoading(), panel()->resetButton()->isEnabled()});
+            });
         QTest::mouseClick(chip, Qt::LeftButton);
         // Loading again: the chip is chosen at once and Reset waits for the load.
         QVERIFY(chip->isChecked());
-        QVERIFY(panel()->loader()->isLoading());
-        QVERIFY(!panel()->resetButton()->isEnabled());
         QVERIFY(loaded());
+        disconnect(watch);
+        QVERIFY(!states.isEmpty());
+        QCOMPARE(states.first(), std::make_pair(true, false));
         QCOMPARE(panel()->totals()->valueAt(0), cost);
         QVERIFY(panel()->resetButton()->isEnabled());
     }
