@@ -204,7 +204,6 @@ private slots:
     void tablesMatchApply();
     void jsonToCsvReportsBadInputItself_data();
     void jsonToCsvReportsBadInputItself();
-    void jsonToCsvLeavesRepeatedNamesInsideValuesToTheDocument();
     void unescapeReportsBadInputItself_data();
     void unescapeReportsBadInputItself();
 };
@@ -437,6 +436,9 @@ void TestUtf8Transforms::tablesMatchApply_data()
          R"([{"a":1},{"b":2,"a":3},{"c":null,"a":false},{}])");
     json("a repeated name takes the last value at its first place",
          R"([{"a":1,"b":2,"a":3},{"\u0061":4,"a":5}])");
+    json(
+        "a repeated name inside a value: the later value at the first place",
+        R"([{"v":{"a":1,"b":2,"a":3},"w":[{"k":[1],"k":{"\u006b":0,"k":"x"}}]},{"v":{"a":{"a":1,"a":2}}},{"v":[]}])");
     json("elements that are not objects give empty records",
          R"([1,"s",null,[{"a":1}],{"a":"x"},{},[]])");
     json(
@@ -494,19 +496,6 @@ void TestUtf8Transforms::jsonToCsvReportsBadInputItself()
     out.flush();
     QVERIFY(sink.bytes_.isEmpty());
     QCOMPARE("(failed: " + failure.toUtf8() + ')', viaApply(t, input));
-}
-
-void TestUtf8Transforms::jsonToCsvLeavesRepeatedNamesInsideValuesToTheDocument()
-{
-    // Only the document knows where a repeated name's later value goes inside a value.
-    const TransformDefinition& t = *findTransform(catalogue(), u"dev.json_to_csv"_s);
-    const QByteArray input = R"([{"v":{"a":1,"b":2,"a":3}}])";
-    BufferSink sink;
-    text::Utf8Output out(sink);
-    QCOMPARE(utf8_transforms::run(t, input, out), utf8_transforms::Outcome::declined);
-    out.flush();
-    QVERIFY(sink.bytes_.isEmpty());
-    QCOMPARE(viaApply(t, input), QByteArray("v\n\"{\"\"a\"\":3,\"\"b\"\":2}\""));
 }
 
 void TestUtf8Transforms::unescapeReportsBadInputItself_data()

@@ -735,8 +735,7 @@ private:
 };
 
 // The first pass: what the root is, the columns, and what bounds the table's length.
-// Objects inside member values must not repeat a name (the writer of the second pass
-// writes every member it meets); numbers must be finite, as for the document.
+// Numbers must be finite, as for the document.
 class CsvScanner {
 public:
     explicit CsvScanner(CsvColumns& columns)
@@ -746,17 +745,14 @@ public:
     }
 
     bool rootIsArray() const { return m_rootIsArray; }
-    bool needsDocument() const { return m_needsDocument; }
     qint64 rows() const { return m_rows; }
     qint64 numbers() const { return m_numbers; }
 
-    void open(bool isObject, int depth)
+    void open(bool isObject, int)
     {
         if (m_stack.empty())
             m_rootIsArray = !isObject;
         m_stack.push_back(isObject);
-        if (depth >= 3)
-            m_checker.open(isObject, depth);
     }
     void emptyContainer(bool isObject)
     {
@@ -768,10 +764,8 @@ public:
         if (depth == 1 && m_rootIsArray)
             ++m_rows;
     }
-    bool close(bool isObject, int depth)
+    bool close(bool, int)
     {
-        if (depth >= 3 && !m_checker.close(isObject, depth))
-            m_needsDocument = true;
         m_stack.pop_back();
         return true;
     }
@@ -779,8 +773,6 @@ public:
     {
         if (m_stack.size() == 2 && m_rootIsArray && m_stack[1])
             m_columns.add(name);
-        else if (m_stack.size() >= 3)
-            m_checker.name(name);
         return true;
     }
     void string(const Span&) {}
@@ -793,10 +785,9 @@ public:
 
 private:
     CsvColumns& m_columns;
-    Checker m_checker; // of the objects inside member values
+    Checker m_checker; // of the numbers
     std::vector<bool> m_stack;
     bool m_rootIsArray = false;
-    bool m_needsDocument = false;
     qint64 m_rows = 0;
     qint64 m_numbers = 0;
 };
@@ -815,7 +806,9 @@ private:
 };
 
 // The second pass: gathers each element's fields, then writes its record. Values that
-// are objects or arrays go through the compact writer into a field of their own.
+// are objects or arrays go through the compact writer into a field of their own; one
+// holding an object that repeats a name is read back as a document (where the later
+// value takes the first place) and written from it.
 class CsvRowWriter {
 public:
     CsvRowWriter(const CsvColumns& columns, text::Utf8Output& out)
@@ -830,8 +823,10 @@ public:
     void open(bool isObject, int depth)
     {
         m_stack.push_back(isObject);
-        if (depth >= 3 && inRow())
+        if (depth >= 3 && inRow()) {
             m_nested.open(isObject, depth);
+            m_names.open(isObject, depth);
+        }
     }
     void emptyContainer(bool isObject)
     {
@@ -856,9 +851,12 @@ public:
     {
         if (depth >= 3 && inRow()) {
             m_nested.close(isObject, depth);
+            m_repeatedName = !m_names.close(isObject, depth) || m_repeatedName;
             if (depth == 3) {
                 m_nestedOut.flush();
-                const QByteArray value = m_nestedSink.take();
+                QByteArray value = m_nestedSink.take();
+                if (std::exchange(m_repeatedName, false))
+                    value = throughDocument(value);
                 setField(std::string_view(value.constData(), size_t(value.size())));
             }
         } else if (depth == 1 && m_pending) {
@@ -869,10 +867,12 @@ public:
     }
     bool name(const Span& name)
     {
-        if (m_stack.size() == 2 && inRow())
+        if (m_stack.size() == 2 && inRow()) {
             m_column = m_columns.find(name);
-        else if (inRow())
+        } else if (inRow()) {
             m_nested.name(name);
+            m_names.name(name);
+        }
         return true;
     }
     void string(const Span& body)
@@ -921,6 +921,21 @@ private:
     // Inside an element that is an object.
     bool inRow() const { return m_stack.size() >= 2 && m_stack[1]; }
 
+    // The compact text of a value, parsed and written again by the document.
+    static QByteArray throughDocument(const QByteArray& compact)
+    {
+        const QString source = QString::fromUtf8(compact);
+        const JsonDocument document = JsonDocument::parse(source);
+        QString text;
+        JsonWriter writer(text, JsonWriter::Style::compact);
+        document.write(writer, text, source.size() + 1);
+        ByteArraySink sink;
+        text::Utf8Output out(sink, 4096);
+        out.putUtf16(text);
+        out.flush();
+        return sink.take();
+    }
+
     void setField(std::string_view value)
     {
         if (m_column >= 0)
@@ -966,6 +981,8 @@ private:
     ByteArraySink m_nestedSink;
     text::Utf8Output m_nestedOut;
     Writer m_nested;
+    Checker m_names{JsonWriter::Style::compact}; // of the objects inside the value
+    bool m_repeatedName = false;
 };
 
 } // namespace
@@ -980,8 +997,6 @@ CsvOutcome writeCsvUtf8(QByteArrayView input, qsizetype maxOutputUnits, text::Ut
         return CsvOutcome::invalid;
     if (!scanner.rootIsArray())
         return CsvOutcome::notArray;
-    if (scanner.needsDocument())
-        return CsvOutcome::needsDocument;
     // Every value's text, quoted and its quotes doubled, is at most twice its bytes
     // (a double written at most kMaxDoubleUnits from fewer), every name's in the header
     // too; then the separators and a record's empty quotes.

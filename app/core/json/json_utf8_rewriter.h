@@ -39,9 +39,8 @@ enum class CsvOutcome {
 // path gives (a header of every member name of the array's objects in order of first
 // appearance, then one record an element; strings as their text, null as nothing, other
 // values as compact JSON), without building a document. One pass checks the text and
-// gathers the names, a second one writes the records. A member value holding an object
-// that repeats a name needs the document, as does a table that might pass
-// `maxOutputUnits` UTF-16 code units.
+// gathers the names, a second one writes the records. A table that might pass
+// `maxOutputUnits` UTF-16 code units needs the document.
 CsvOutcome writeCsvUtf8(QByteArrayView input, qsizetype maxOutputUnits, text::Utf8Output& out);
 
 } // namespace json
