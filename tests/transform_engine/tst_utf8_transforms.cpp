@@ -202,6 +202,8 @@ private slots:
     void randomJsonMatchesTheDocument();
     void tablesMatchApply_data();
     void tablesMatchApply();
+    void jsonToCsvReportsBadInputItself_data();
+    void jsonToCsvReportsBadInputItself();
     void unescapeReportsBadInputItself_data();
     void unescapeReportsBadInputItself();
 };
@@ -394,6 +396,11 @@ void TestUtf8Transforms::randomJsonMatchesTheDocument()
             const TransformDefinition& t = *findTransform(catalogue(), id);
             QCOMPARE(viaUtf8(t, input, 1 << 20), viaApply(t, input));
         }
+        // The same values as the fields of a table, and a table of them.
+        const TransformDefinition& t = *findTransform(catalogue(), u"dev.json_to_csv"_s);
+        for (const QByteArray& table : {input, QByteArray("[" + input + ",{\"m1\\u00e9\":" + input +
+                                                          ",\"x\":1}," + input + "]")})
+            QCOMPARE(viaUtf8(t, table, 1 << 20), viaApply(t, table));
     }
 }
 
@@ -418,6 +425,44 @@ void TestUtf8Transforms::tablesMatchApply_data()
         "caf\xc3\xa9,\xe6\x97\xa5\n\x01\t\\,\xf0\x9f\x98\x80\"\"\n");
     csv("only blank records after the header", "h\n\n\r\n\r");
     csv("a record of spaces", "h\n  \n");
+
+    const auto json = [](const char* name, const QByteArray& input) {
+        QTest::newRow(name) << u"dev.json_to_csv"_s << input;
+    };
+    json("an array of flat objects", R"([{"a":1,"b":"x"},{"a":2,"b":"y"}])");
+    json("nested objects and arrays written back as compact JSON",
+         R"([{"id":1,"tags":["a", "b,c"],"meta":{"k" : {"deep":[1, {"x":null}]}},"e":{},"f":[]}])");
+    json("missing and extra keys, in order of first appearance",
+         R"([{"a":1},{"b":2,"a":3},{"c":null,"a":false},{}])");
+    json("a repeated name takes the last value at its first place",
+         R"([{"a":1,"b":2,"a":3},{"\u0061":4,"a":5}])");
+    json(
+        "a repeated name inside a value: the later value at the first place",
+        R"([{"v":{"a":1,"b":2,"a":3},"w":[{"k":[1],"k":{"\u006b":0,"k":"x"}}]},{"v":{"a":{"a":1,"a":2}}},{"v":[]}])");
+    json("elements that are not objects give empty records",
+         R"([1,"s",null,[{"a":1}],{"a":"x"},{},[]])");
+    json(
+        "escapes in names and values, quotes and line breaks quoted",
+        R"([{"q\"n":"say \"hi\"","n\nl":"a\r\nb","c,d":"1,2","u":"\u00e9\ud83d\ude00 \/\t\b\f","lone":"\ud800 x \udc00"}])");
+    json("escapes inside nested values written as the writer escapes them",
+         R"([{"v":["\u0001\"\\\/\ud83d\ude00\ud800\u2028"]}])");
+    json("names and values beyond ASCII", "[{\"caf\\u00e9\":\"\\u65e5\",\"caf\xc3\xa9\":"
+                                          "\"\xf0\x9f\x98\x80\",\"\xe6\x97\xa5\":\"\xce\xa3\"}]");
+    json("numbers as the writer writes them",
+         "[{\"i\":0,\"z\":-0,\"big\":9223372036854775808,\"d\":1e2,\"f\":1.50,\"e\":1e-7,"
+         "\"n\":[1E+2,-0.0,123456789012345678901234567890]}]");
+    json("booleans and null", R"([{"t":true,"f":false,"n":null}])");
+    json("an empty array", " [ ] ");
+    json("an array of empty objects", "[{},{}]");
+    json("an object is not an array", R"({"a":1})");
+    json("a scalar is not an array", "42");
+    json("an empty object is not an array", "{}");
+    json("invalid JSON", R"([{"a":1},])");
+    json("a double too large", R"([{"a":1e400}])");
+    json("a double too large deep inside", R"([[1e400]])");
+    json("an unclosed array", "[{\"a\":1}");
+    json("white space only", " \n ");
+    json("a byte-order mark first", "\xef\xbb\xbf[]");
 }
 
 void TestUtf8Transforms::tablesMatchApply()
@@ -428,6 +473,29 @@ void TestUtf8Transforms::tablesMatchApply()
     const QByteArray expected = viaApply(t, input);
     for (const qsizetype piece : {1, 2, 3, 7, 64, 1 << 20})
         QCOMPARE(viaUtf8(t, input, piece), expected);
+}
+
+void TestUtf8Transforms::jsonToCsvReportsBadInputItself_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("invalid JSON") << QByteArray("[{\"a\":1},");
+    QTest::newRow("an object, not an array") << QByteArray("{\"a\":[1,2]}");
+    QTest::newRow("a string, not an array") << QByteArray("\"x\"");
+}
+
+void TestUtf8Transforms::jsonToCsvReportsBadInputItself()
+{
+    // A bad text can be large: the command line reports it from the bytes, without
+    // holding it as UTF-16 and a document.
+    QFETCH(QByteArray, input);
+    const TransformDefinition& t = *findTransform(catalogue(), u"dev.json_to_csv"_s);
+    BufferSink sink;
+    text::Utf8Output out(sink, 5);
+    QString failure;
+    QCOMPARE(utf8_transforms::run(t, input, out, &failure), utf8_transforms::Outcome::failed);
+    out.flush();
+    QVERIFY(sink.bytes_.isEmpty());
+    QCOMPARE("(failed: " + failure.toUtf8() + ')', viaApply(t, input));
 }
 
 void TestUtf8Transforms::unescapeReportsBadInputItself_data()

@@ -4,7 +4,9 @@
 #include "app/core/json/json_document.h"
 #include "app/core/text/text_classes.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace json {
@@ -676,6 +679,356 @@ RewriteOutcome rewriteUtf8(QByteArrayView input, JsonWriter::Style style, qsizet
     Writer writer(style, out);
     walk(input, writer);
     return RewriteOutcome::written;
+}
+
+namespace {
+
+// One code unit's UTF-8; an unpaired surrogate as U+FFFD, as the encoder writes it.
+void appendUnit(std::string& out, char16_t c)
+{
+    if (text::isSurrogate(c))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+QString decodedName(const Span& name)
+{
+    return name.escaped ? decodeStringBody(QString::fromUtf8(name.view()))
+                        : QString::fromUtf8(name.view());
+}
+
+bool needsCsvQuotes(QStringView field)
+{
+    for (const QChar c : field) {
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
+            return true;
+    }
+    return false;
+}
+
+// The member names of the array's objects, in order of first appearance.
+class CsvColumns {
+public:
+    void add(const Span& name)
+    {
+        QString key = decodedName(name);
+        if (!m_index.contains(key)) {
+            m_index.insert(key, m_names.size());
+            m_names.append(std::move(key));
+        }
+    }
+    qsizetype find(const Span& name) const { return m_index.value(decodedName(name), -1); }
+    const QStringList& names() const { return m_names; }
+
+private:
+    QHash<QString, qsizetype> m_index;
+    QStringList m_names;
+};
+
+// The first pass: what the root is, the columns, and what bounds the table's length.
+// Numbers must be finite, as for the document.
+class CsvScanner {
+public:
+    explicit CsvScanner(CsvColumns& columns)
+        : m_columns(columns)
+        , m_checker(JsonWriter::Style::compact)
+    {
+    }
+
+    bool rootIsArray() const { return m_rootIsArray; }
+    qint64 rows() const { return m_rows; }
+    qint64 numbers() const { return m_numbers; }
+
+    void open(bool isObject, int)
+    {
+        if (m_stack.empty())
+            m_rootIsArray = !isObject;
+        m_stack.push_back(isObject);
+    }
+    void emptyContainer(bool isObject)
+    {
+        if (m_stack.empty())
+            m_rootIsArray = !isObject;
+    }
+    void item(bool, int depth)
+    {
+        if (depth == 1 && m_rootIsArray)
+            ++m_rows;
+    }
+    bool close(bool, int)
+    {
+        m_stack.pop_back();
+        return true;
+    }
+    bool name(const Span& name)
+    {
+        if (m_stack.size() == 2 && m_rootIsArray && m_stack[1])
+            m_columns.add(name);
+        return true;
+    }
+    void string(const Span&) {}
+    bool number(const Number& number)
+    {
+        ++m_numbers;
+        return m_checker.number(number);
+    }
+    void literal(std::string_view) {}
+
+private:
+    CsvColumns& m_columns;
+    Checker m_checker; // of the numbers
+    std::vector<bool> m_stack;
+    bool m_rootIsArray = false;
+    qint64 m_rows = 0;
+    qint64 m_numbers = 0;
+};
+
+class ByteArraySink : public text::Utf8Sink {
+public:
+    bool write(QByteArrayView bytes) override
+    {
+        m_bytes.append(bytes);
+        return true;
+    }
+    QByteArray take() { return std::exchange(m_bytes, QByteArray()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+// The second pass: gathers each element's fields, then writes its record. Values that
+// are objects or arrays go through the compact writer into a field of their own; one
+// holding an object that repeats a name is read back as a document (where the later
+// value takes the first place) and written from it.
+class CsvRowWriter {
+public:
+    CsvRowWriter(const CsvColumns& columns, text::Utf8Output& out)
+        : m_columns(columns)
+        , m_out(out)
+        , m_fields(size_t(columns.names().size()))
+        , m_nestedOut(m_nestedSink, 4096)
+        , m_nested(JsonWriter::Style::compact, m_nestedOut)
+    {
+    }
+
+    void open(bool isObject, int depth)
+    {
+        m_stack.push_back(isObject);
+        if (depth >= 3 && inRow()) {
+            m_nested.open(isObject, depth);
+            m_names.open(isObject, depth);
+        }
+    }
+    void emptyContainer(bool isObject)
+    {
+        if (!inRow())
+            return;
+        if (m_stack.size() == 2)
+            setField(isObject ? "{}" : "[]");
+        else
+            m_nested.emptyContainer(isObject);
+    }
+    void item(bool first, int depth)
+    {
+        if (depth == 1) {
+            if (m_pending)
+                writeRecord();
+            startRecord();
+        } else if (depth >= 3 && inRow()) {
+            m_nested.item(first, depth);
+        }
+    }
+    bool close(bool isObject, int depth)
+    {
+        if (depth >= 3 && inRow()) {
+            m_nested.close(isObject, depth);
+            m_repeatedName = !m_names.close(isObject, depth) || m_repeatedName;
+            if (depth == 3) {
+                m_nestedOut.flush();
+                QByteArray value = m_nestedSink.take();
+                if (std::exchange(m_repeatedName, false))
+                    value = throughDocument(value);
+                setField(std::string_view(value.constData(), size_t(value.size())));
+            }
+        } else if (depth == 1 && m_pending) {
+            writeRecord();
+        }
+        m_stack.pop_back();
+        return !m_out.failed();
+    }
+    bool name(const Span& name)
+    {
+        if (m_stack.size() == 2 && inRow()) {
+            m_column = m_columns.find(name);
+        } else if (inRow()) {
+            m_nested.name(name);
+            m_names.name(name);
+        }
+        return true;
+    }
+    void string(const Span& body)
+    {
+        if (!inRow())
+            return;
+        if (m_stack.size() > 2) {
+            m_nested.string(body);
+            return;
+        }
+        if (m_column < 0)
+            return;
+        std::string& field = m_fields[size_t(m_column)];
+        if (!body.escaped) {
+            field.assign(body.begin, body.end);
+            return;
+        }
+        field.clear();
+        decodeBody(
+            body, [&field](char16_t c) { appendUnit(field, c); },
+            [&field](std::string_view bytes) { field.append(bytes); });
+    }
+    bool number(const Number& number)
+    {
+        if (!inRow())
+            return true;
+        if (m_stack.size() > 2)
+            return m_nested.number(number);
+        char digits[kMaxNumberChars];
+        const char* end = number.isInteger ? formatInteger(digits, number.integer)
+                                           : formatDouble(digits, parseDouble(number.text.view()));
+        setField(std::string_view(digits, size_t(end - digits)));
+        return true;
+    }
+    void literal(std::string_view word)
+    {
+        if (!inRow())
+            return;
+        if (m_stack.size() > 2)
+            m_nested.literal(word);
+        else
+            setField(word == "null" ? std::string_view() : word);
+    }
+
+private:
+    // Inside an element that is an object.
+    bool inRow() const { return m_stack.size() >= 2 && m_stack[1]; }
+
+    // The compact text of a value, parsed and written again by the document.
+    static QByteArray throughDocument(const QByteArray& compact)
+    {
+        const QString source = QString::fromUtf8(compact);
+        const JsonDocument document = JsonDocument::parse(source);
+        QString text;
+        JsonWriter writer(text, JsonWriter::Style::compact);
+        document.write(writer, text, source.size() + 1);
+        ByteArraySink sink;
+        text::Utf8Output out(sink, 4096);
+        out.putUtf16(text);
+        out.flush();
+        return sink.take();
+    }
+
+    void setField(std::string_view value)
+    {
+        if (m_column >= 0)
+            m_fields[size_t(m_column)].assign(value);
+    }
+
+    void startRecord()
+    {
+        for (std::string& field : m_fields)
+            field.clear();
+        m_column = -1;
+        m_pending = true;
+    }
+
+    void writeRecord()
+    {
+        m_pending = false;
+        m_out.put('\n');
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            if (c > 0)
+                m_out.put(',');
+            const std::string& field = m_fields[c];
+            if (field.find_first_of(",\"\n\r") == std::string::npos) {
+                m_out.put(QByteArrayView(field.data(), qsizetype(field.size())));
+                continue;
+            }
+            m_out.put('"');
+            for (const char b : field) {
+                if (b == '"')
+                    m_out.put('"');
+                m_out.put(b);
+            }
+            m_out.put('"');
+        }
+    }
+
+    const CsvColumns& m_columns;
+    text::Utf8Output& m_out;
+    std::vector<std::string> m_fields;
+    std::vector<bool> m_stack;
+    qsizetype m_column = -1;
+    bool m_pending = false;
+    ByteArraySink m_nestedSink;
+    text::Utf8Output m_nestedOut;
+    Writer m_nested;
+    Checker m_names{JsonWriter::Style::compact}; // of the objects inside the value
+    bool m_repeatedName = false;
+};
+
+} // namespace
+
+CsvOutcome writeCsvUtf8(QByteArrayView input, qsizetype maxOutputUnits, text::Utf8Output& out)
+{
+    if (input.size() >= qsizetype(UINT32_MAX))
+        return CsvOutcome::needsDocument;
+    CsvColumns columns;
+    CsvScanner scanner(columns);
+    if (walk(input, scanner) != RewriteOutcome::written)
+        return CsvOutcome::invalid;
+    if (!scanner.rootIsArray())
+        return CsvOutcome::notArray;
+    // Every value's text, quoted and its quotes doubled, is at most twice its bytes
+    // (a double written at most kMaxDoubleUnits from fewer), every name's in the header
+    // too; then the separators and a record's empty quotes.
+    const double columnCount = double(columns.names().size());
+    const double bound = 2.0 * double(input.size()) +
+                         2.0 * double(Checker::kMaxDoubleUnits) * double(scanner.numbers()) +
+                         (double(scanner.rows()) + 1) * (3 * columnCount + 1);
+    if (bound > double(maxOutputUnits))
+        return CsvOutcome::needsDocument;
+
+    QString header;
+    for (qsizetype c = 0; c < columns.names().size(); ++c) {
+        const QString& name = columns.names()[c];
+        if (c > 0)
+            header += u',';
+        if (!needsCsvQuotes(name)) {
+            header += name;
+            continue;
+        }
+        header += u'"';
+        for (const QChar c : name) {
+            if (c == u'"')
+                header += u'"';
+            header += c;
+        }
+        header += u'"';
+    }
+    out.putUtf16(header);
+    header = QString();
+    CsvRowWriter writer(columns, out);
+    walk(input, writer);
+    return CsvOutcome::written;
 }
 
 } // namespace json

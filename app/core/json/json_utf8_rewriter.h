@@ -28,4 +28,19 @@ RewriteOutcome rewriteUtf8(QByteArrayView input, JsonWriter::Style style, qsizet
 // is not one (an unescaped quote or control character, an unknown escape).
 bool unescapeUtf8(QByteArrayView body, text::Utf8Output& out);
 
+enum class CsvOutcome {
+    written,      // the table went to the output
+    invalid,      // not RFC 8259 JSON; nothing was written
+    notArray,     // valid JSON, but not an array; nothing was written
+    needsDocument // valid, but only a JsonDocument can write it; nothing was written
+};
+
+// JSON to CSV on a document held in UTF-8: byte for byte the UTF-8 of what the document
+// path gives (a header of every member name of the array's objects in order of first
+// appearance, then one record an element; strings as their text, null as nothing, other
+// values as compact JSON), without building a document. One pass checks the text and
+// gathers the names, a second one writes the records. A table that might pass
+// `maxOutputUnits` UTF-16 code units needs the document.
+CsvOutcome writeCsvUtf8(QByteArrayView input, qsizetype maxOutputUnits, text::Utf8Output& out);
+
 } // namespace json

@@ -494,6 +494,27 @@ Outcome rewriteJson(const TransformDefinition&, QByteArrayView input, text::Utf8
     return Outcome::declined;
 }
 
+// JSON to CSV says itself what is wrong, in apply()'s words for two tiny texts of the
+// same fault: a bad text can be large, and apply() would hold it whole, and a document of
+// it, just to say so.
+Outcome jsonToCsv(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
+                  qsizetype, QString& failure)
+{
+    switch (json::writeCsvUtf8(input, kMaxJsonResultSize, out)) {
+    case json::CsvOutcome::written:
+        return Outcome::done;
+    case json::CsvOutcome::invalid:
+        failure = t.applyInstant(QString()).failure.value_or(QString());
+        return Outcome::failed;
+    case json::CsvOutcome::notArray:
+        failure = t.applyInstant(u"{}"_s).failure.value_or(QString());
+        return Outcome::failed;
+    case json::CsvOutcome::needsDocument:
+        break;
+    }
+    return Outcome::declined;
+}
+
 Outcome loremIpsum(const TransformDefinition& t, QByteArrayView input, text::Utf8Output& out,
                    qsizetype, QString&)
 {
@@ -592,6 +613,7 @@ const std::array kForms{
     Form{u"dev.json_format", rewriteJson<json::JsonWriter::Style::indented>},
     Form{u"dev.json_minify", rewriteJson<json::JsonWriter::Style::compact>},
     Form{u"dev.csv_to_json", csvToJson},
+    Form{u"dev.json_to_csv", jsonToCsv},
     Form{u"dev.count", bytes<utf8_bytes::count>},
     Form{u"dev.lorem_ipsum", loremIpsum},
     // Addresses hold no white space; each piece lists its own, one a line.
