@@ -277,6 +277,22 @@ bool logShows(const AppInstance& app, const QString& line, int timeoutMs = 15000
     return waitUntil([&] { return app.log().contains(line); }, timeoutMs);
 }
 
+// Opens the running copy's Settings on a page with the `settings` command, as the desktop
+// entry's action does, and gives its window the keyboard. Empty when it did, else what failed.
+QString openSettingsOn(AppInstance& app, const QString& page)
+{
+    const ProcessResult command = app.startAgain({u"settings"_s, page});
+    if (command.exitCode != 0)
+        return u"settings %1 exited with %2"_s.arg(page).arg(command.exitCode);
+    if (!logShows(app, u"settings: opened "_s + page))
+        return u"the running copy did not open Settings on "_s + page;
+    QString window;
+    if (!waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }))
+        return u"no Settings window showed"_s;
+    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+    return {};
+}
+
 QString transformHotkeysJson(const QString& transformId, bool skipPreview)
 {
     return uR"([{"transformId":"%1","hotKey":{"identifier":"e2e","key":{"keyId":%2},)"
@@ -638,12 +654,8 @@ void TestDesktopE2e::settingsRecordsANewGlobalHotkeyFromTheKeyboard()
         QSKIP("needs a display where capture works");
     QVERIFY(m_app->start());
     // The command reaches the running copy, which opens Settings on the Hotkeys page.
-    const ProcessResult command = m_app->startAgain({u"settings"_s, u"hotkeys"_s});
-    QCOMPARE(command.exitCode, 0);
-    QVERIFY(logShows(*m_app, u"settings: opened hotkeys"_s));
-    QString window;
-    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
-    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+    const QString opened = openSettingsOn(*m_app, u"hotkeys"_s);
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
 
     QVERIFY(tabTo(*m_app, u"Change hotkey"_s, u"preferencesDialog"_s));
     press(u"space"_s);
@@ -699,12 +711,8 @@ void TestDesktopE2e::aCustomTransformLinksAFileThatTheRequestCarries()
     file.close();
     QVERIFY(m_app->start());
 
-    const ProcessResult command = m_app->startAgain({u"settings"_s, u"transforms"_s});
-    QCOMPARE(command.exitCode, 0);
-    QVERIFY(logShows(*m_app, u"settings: opened transforms"_s));
-    QString window;
-    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
-    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+    const QString opened = openSettingsOn(*m_app, u"transforms"_s);
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
 
     QVERIFY(tabTo(*m_app, u"Add custom transform"_s, u"preferencesDialog"_s));
     press(u"space"_s);
@@ -835,12 +843,8 @@ void TestDesktopE2e::aiIsSetUpInSettingsAndUsageShowsTheRun()
                      0});
     QVERIFY(m_app->start());
 
-    const ProcessResult command = m_app->startAgain({u"settings"_s, u"ai"_s});
-    QCOMPARE(command.exitCode, 0);
-    QVERIFY(logShows(*m_app, u"settings: opened ai"_s));
-    QString window;
-    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
-    xdotool({u"windowactivate"_s, u"--sync"_s, window});
+    const QString opened = openSettingsOn(*m_app, u"ai"_s);
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
 
     // The last provider in the list is the custom OpenAI-compatible one.
     QVERIFY(tabTo(*m_app, u"AI Provider"_s, u"preferencesDialog"_s));
