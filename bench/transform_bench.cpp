@@ -12,8 +12,9 @@
 //   transform_bench scaling-files DIR [REGEX]
 //                                         the transforms (whose id matches) on the shapes
 //                                         in DIR at two sizes (NAME.1.EXT, NAME.2.EXT):
-//                                         apply() and the UTF-8 form, time ratio and peak
-//                                         heap per input byte
+//                                         apply() and the UTF-8 form, median time ratio
+//                                         (every run on fresh pages) and peak heap per
+//                                         input byte
 
 #include "app/core/text/utf8_codec.h"
 #include "app/core/text/utf8_output.h"
@@ -27,9 +28,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 #include <valgrind/callgrind.h>
 
 using namespace Qt::StringLiterals;
@@ -61,10 +66,22 @@ struct Measurement {
     std::size_t peakExtraBytes; // heap above what was live before the run
 };
 
+// Every timed run starts with the freed heap handed back to the system, so it pays for
+// each page it touches, as the first run on a large text does. Without this, repeated
+// runs measure glibc's reuse of freed blocks instead of the transform: blocks under its
+// mmap threshold (32 MB at most) are reused with no page faults, larger ones are mapped
+// and faulted in afresh every time, so doubling an input across that line looked like
+// a threefold cost.
+void startCold()
+{
+    malloc_trim(0);
+}
+
 Measurement measure(const TransformDefinition& t, const QString& input, int runs)
 {
     Measurement m{1e300, 0};
     for (int r = 0; r < runs; ++r) {
+        startCold();
         heap_counter::resetPeak();
         const std::size_t before = heap_counter::live();
         const double start = cpuMs();
@@ -250,6 +267,7 @@ Measurement measureUtf8(const TransformDefinition& t, const QByteArray& input, i
 {
     Measurement m{1e300, 0};
     for (int r = 0; r < runs; ++r) {
+        startCold();
         heap_counter::resetPeak();
         const std::size_t before = heap_counter::live();
         const double start = cpuMs();
@@ -280,25 +298,28 @@ QStringList transformsFor(const QString& shape)
     return ids;
 }
 
-// The processor time of one call of `run`, as the mean of as many calls as fill half a
-// second (runs of a few milliseconds are lost in the noise of a shared machine), the
-// best of three such samples.
+// The median processor time of one run at each of two sizes: runs of the two alternate
+// (so a slower spell of a shared machine falls on both) until together they fill a second
+// and a half, at least five each. A run of a few milliseconds is lost in that noise when
+// timed alone; the median keeps one slow run from deciding the ratio.
 template <typename Run>
-double settledMs(const Run& run)
+std::array<double, 2> alternatingMedians(const Run& run)
 {
-    double best = 1e300;
-    for (int sample = 0; sample < 3; ++sample) {
-        int calls = 0;
-        const double start = cpuMs();
-        double elapsed = 0;
-        do {
-            run();
-            ++calls;
-            elapsed = cpuMs() - start;
-        } while (elapsed < 500);
-        best = std::min(best, elapsed / calls);
+    std::vector<double> times[2];
+    double total = 0;
+    while (total < 1500 || times[1].size() < 5) {
+        for (int k = 0; k < 2; ++k) {
+            times[k].push_back(run(k));
+            total += times[k].back();
+        }
     }
-    return best;
+    std::array<double, 2> medians{};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double>& t = times[k];
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        medians[k] = t[t.size() / 2];
+    }
+    return medians;
 }
 
 int scalingFilesCommand(const QString& directory, const QRegularExpression& only)
@@ -315,25 +336,26 @@ int scalingFilesCommand(const QString& directory, const QRegularExpression& only
             if (!only.match(id).hasMatch())
                 continue;
             const TransformDefinition& t = transform(id);
-            double applyMs[2];
-            double applyHeap[2];
-            double utf8Ms[2] = {0, 0};
-            double utf8Heap[2] = {0, 0};
             const bool hasUtf8 = utf8_transforms::has(id);
+            const QString inputs[2] = {*text::decodeUtf8Strict(bytes[0]),
+                                       *text::decodeUtf8Strict(bytes[1])};
+            double applyHeap[2];
+            double utf8Heap[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
-                const QString input = *text::decodeUtf8Strict(bytes[k]);
-                const Measurement m = measure(t, input, 1);
-                applyMs[k] = settledMs([&] { measure(t, input, 1); });
-                applyHeap[k] = double(input.size() * 2 + qsizetype(m.peakExtraBytes)) /
-                               double(bytes[k].size());
-                if (hasUtf8) {
-                    const Measurement u = measureUtf8(t, bytes[k], 1);
-                    utf8Ms[k] = settledMs([&] { measureUtf8(t, bytes[k], 1); });
-                    utf8Heap[k] = double(u.peakExtraBytes) / double(bytes[k].size());
-                }
+                applyHeap[k] =
+                    double(inputs[k].size() * 2 + qsizetype(measure(t, inputs[k], 1).peakExtraBytes)) /
+                    double(bytes[k].size());
+                if (hasUtf8)
+                    utf8Heap[k] = double(measureUtf8(t, bytes[k], 1).peakExtraBytes) /
+                                  double(bytes[k].size());
             }
+            const std::array<double, 2> applyMs =
+                alternatingMedians([&](int k) { return measure(t, inputs[k], 1).bestMs; });
+            std::array<double, 2> utf8Ms{0, 0};
+            if (hasUtf8)
+                utf8Ms = alternatingMedians([&](int k) { return measureUtf8(t, bytes[k], 1).bestMs; });
             // Transforms that do not read their input take no time at all.
-            const auto ratio = [](const double* ms) {
+            const auto ratio = [](const std::array<double, 2>& ms) {
                 return ms[1] < 1.0 ? 0.0 : ms[1] / ms[0];
             };
             worst = std::max({worst, ratio(applyMs), ratio(utf8Ms)});

@@ -80,6 +80,9 @@ void TestFormattingTransforms::transforms_data()
         << u"format.sort_lines"_s << u"b\na\n"_s << u"\na\nb"_s;
     QTest::newRow("sort compares code units")
         << u"format.sort_lines"_s << u"é\nz\nÉ\na"_s << u"a\nz\né\nÉ"_s;
+    QTest::newRow("sort lower-cases letters beyond ASCII, line by line")
+        << u"format.sort_lines"_s << u"ÉCLAIR\nZoo\néclair\nÉclair Z\nzoo"_s
+        << u"Zoo\nzoo\nÉCLAIR\néclair\nÉclair Z"_s;
     QTest::newRow("sort descending")
         << u"format.sort_lines_desc"_s << u"Banana\napple\nCherry"_s << u"Cherry\nBanana\napple"_s;
 
@@ -125,8 +128,10 @@ void TestFormattingTransforms::sortsALargeListStablyAndIgnoringCase()
 void TestFormattingTransforms::radixOrderMatchesAComparisonSort()
 {
     // Keys with shared prefixes, NULs (which tie with the zero padding of short keys),
-    // surrogates and bytes that differ only in their high or low half.
-    const QList<char16_t> alphabet{u'a', u'b', 0, 0x0100, 0x0161, 0xD83D, 0xDE00, 0xFF21, u' '};
+    // surrogates, bytes that differ only in their high or low half, and ASCII capitals
+    // (read as small letters) beside the letters just outside A-Z.
+    const QList<char16_t> alphabet{u'a', u'b', 0,      0x0100, 0x0161, 0xD83D, 0xDE00,
+                                   0xFF21, u' ', u'A', u'Z', u'@', u'[', u'z', 0x0141};
     QRandomGenerator random(7);
     for (const int count : {0, 1, 30, 5000, 120000}) {
         QList<QString> storage;
@@ -141,11 +146,14 @@ void TestFormattingTransforms::radixOrderMatchesAComparisonSort()
         for (const bool descending : {false, true}) {
             std::vector<qsizetype> expected(size_t(keys.size()));
             std::iota(expected.begin(), expected.end(), 0);
-            const auto view = [&keys](qsizetype i) {
-                return std::u16string_view(keys[i].utf16(), size_t(keys[i].size()));
+            const auto folded = [&keys](qsizetype i) {
+                std::u16string key(keys[i].utf16(), size_t(keys[i].size()));
+                for (char16_t& unit : key)
+                    unit = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+                return key;
             };
             std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
-                return descending ? view(b) < view(a) : view(a) < view(b);
+                return descending ? folded(b) < folded(a) : folded(a) < folded(b);
             });
             const auto keyAt = [&keys](qsizetype i) {
                 return keys[i];

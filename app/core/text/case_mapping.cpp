@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -180,19 +181,21 @@ unsigned caseFlags(char16_t unit)
 
 namespace {
 
+// Whether lower-casing may change a unit from U+0080 up (a surrogate counts as changing).
+bool nonAsciiLowerChanges(char16_t u)
+{
+    return isSurrogate(u) || QChar::toLower(char32_t(u)) != u || u == kCapitalSigma ||
+           u == kCapitalIWithDot;
+}
+
 // Index of the first code unit that lower-casing changes, or the size of the text.
 qsizetype firstLowerChange(QStringView view)
 {
     const qsizetype n = view.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = view[i].unicode();
-        if (u < 0x80) {
-            if (isAsciiUpper(u))
-                return i;
-        } else if (isSurrogate(u) || QChar::toLower(char32_t(u)) != u || u == kCapitalSigma ||
-                   u == kCapitalIWithDot) {
+        if (u < 0x80 ? isAsciiUpper(u) : nonAsciiLowerChanges(u))
             return i;
-        }
     }
     return n;
 }
@@ -236,6 +239,13 @@ QString toLowerFull(const QString& text)
 void appendLowerFull(QString& out, QStringView text)
 {
     appendLowerFrom(out, text, firstLowerChange(text));
+}
+
+bool mayLowerBeyondAscii(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x80 && nonAsciiLowerChanges(c.unicode());
+    });
 }
 
 namespace {

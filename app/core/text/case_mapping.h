@@ -25,6 +25,11 @@ inline QString toLowerFull(QStringView text)
 bool upperCaseChanges(QStringView text);
 bool lowerCaseChanges(QStringView text);
 
+// Whether lower-casing may change anything but the ASCII letters A to Z: false means the
+// lower-cased text is the text with A-Z read as a-z. May answer true for a text that
+// lower-cases to itself (one holding surrogates, say), never false for one that does not.
+bool mayLowerBeyondAscii(QStringView text);
+
 // Appends the full lower-case mapping of `text`; the final-sigma context is `text` alone.
 void appendLowerFull(QString& out, QStringView text);
 

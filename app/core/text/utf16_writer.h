@@ -18,7 +18,13 @@ public:
         : m_out(out)
         , m_size(out.size())
     {
-        m_out.resize(m_size + std::max<qsizetype>(expected, 16));
+        // Growing through resize() alone rounds the block up to a power of two: a result
+        // of 9 M units would take 32 MB, which glibc maps afresh (and faults in page by
+        // page) every time instead of reusing freed heap. Sizes are reserved exactly.
+        const qsizetype needed = m_size + std::max<qsizetype>(expected, 16);
+        if (m_out.capacity() < needed)
+            m_out.reserve(std::max(needed, m_out.capacity() + m_out.capacity() / 2));
+        m_out.resize(needed);
         refresh();
     }
 
@@ -30,7 +36,9 @@ public:
     void ensure(qsizetype extra)
     {
         if (m_size + extra > m_capacity) {
-            m_out.resize(std::max(m_capacity + m_capacity / 2, m_size + extra));
+            const qsizetype grown = std::max(m_capacity + m_capacity / 2, m_size + extra);
+            m_out.reserve(grown);
+            m_out.resize(grown);
             refresh();
         }
     }

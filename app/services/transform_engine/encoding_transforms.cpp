@@ -8,6 +8,7 @@
 #include "app/core/text/text_lines.h"
 #include "app/core/text/utf8_codec.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -218,8 +219,12 @@ InstantResult jsonUnescape(const QString& input)
 
 QString unicodeEscape(const QString& input)
 {
+    // Sized exactly up front: each escape is six units, and growing by doubling would
+    // touch several times the memory of the result on text that is mostly escapes.
+    const auto escapes = std::count_if(input.begin(), input.end(),
+                                       [](QChar c) { return c.unicode() >= 0x80; });
     QString out;
-    out.reserve(input.size());
+    out.reserve(input.size() + 5 * escapes);
     for (const QChar c : input) {
         if (c.unicode() < 0x80)
             out.append(c);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <numeric>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -204,31 +206,55 @@ QString removeLineNumbers(const QString& input)
     });
 }
 
+// The lines of [begin, end) whose lower-casing changes more than the ASCII letters (which
+// the sorter folds as it reads), lower-cased one after another into `text`.
+struct LoweredLines {
+    QString text;
+    std::vector<std::pair<qsizetype, qsizetype>> ends; // line index, end of its form in text
+};
+
+LoweredLines lowerLines(const QList<QStringView>& lines, qsizetype begin, qsizetype end)
+{
+    LoweredLines lowered;
+    for (qsizetype i = begin; i < end; ++i) {
+        if (text::mayLowerBeyondAscii(lines[i])) {
+            text::appendLowerFull(lowered.text, lines[i]);
+            lowered.ends.emplace_back(i, lowered.text.size());
+        }
+    }
+    return lowered;
+}
+
 QString sortLines(const QString& input, bool descending)
 {
-    // The keys are the lines of the lower-cased text: lower-casing never adds or removes
-    // line feeds. A large text is lower-cased on a second thread while this one splits.
-    QString lower;
-    std::thread lowering;
-    if (input.size() >= (1 << 20))
-        lowering = std::thread([&] { lower = text::toLowerFull(input); });
-    else
-        lower = text::toLowerFull(input);
+    // The keys are the lower-cased lines (lower-casing never adds or removes line feeds,
+    // and the final sigma's context ends at one). Most lines need no copy: the sorter
+    // reads A-Z as a-z. Only the others are lower-cased, each half of a large text on its
+    // own thread, so the text is never held twice.
     const QList<QStringView> lines = text::splitLines(input);
-    if (lowering.joinable())
-        lowering.join();
+    LoweredLines lowered[2];
+    if (input.size() >= (1 << 20)) {
+        const qsizetype half = lines.size() / 2;
+        std::thread second([&] { lowered[1] = lowerLines(lines, half, lines.size()); });
+        lowered[0] = lowerLines(lines, 0, half);
+        second.join();
+    } else {
+        lowered[0] = lowerLines(lines, 0, lines.size());
+    }
 
     std::vector<qsizetype> order;
-    if (lower.size() == input.size()) {
-        // No mapping grew, so every lower-cased line sits where its line does.
-        const char16_t* const base = QStringView(input).utf16();
-        const QStringView keysText(lower);
+    if (lowered[0].ends.empty() && lowered[1].ends.empty()) {
         order = sortedOrder(
-            lines.size(),
-            [&](qsizetype i) { return keysText.sliced(lines[i].utf16() - base, lines[i].size()); },
-            descending);
+            lines.size(), [&lines](qsizetype i) { return lines[i]; }, descending);
     } else {
-        const QList<QStringView> keys = text::splitLines(lower);
+        QList<QStringView> keys = lines;
+        for (const LoweredLines& part : lowered) {
+            qsizetype from = 0;
+            for (const auto& [line, to] : part.ends) {
+                keys[line] = QStringView(part.text).sliced(from, to - from);
+                from = to;
+            }
+        }
         order = sortedOrder(
             keys.size(), [&keys](qsizetype i) { return keys[i]; }, descending);
     }

@@ -20,7 +20,12 @@ struct Item {
     std::uint32_t index;
 };
 
-// UTF-16 keys: four code units a word.
+constexpr char16_t foldAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+}
+
+// UTF-16 keys: four code units a word, A-Z read as a-z.
 struct Utf16Keys {
     static constexpr std::uint32_t kUnitsPerWord = 4;
 
@@ -32,11 +37,17 @@ struct Utf16Keys {
             std::memcpy(&x, key + offset, sizeof x);
             // Little-endian units u0 u1 u2 u3 to the word u0:u1:u2:u3.
             x = ((x & 0xFFFF0000FFFF0000ull) >> 16) | ((x & 0x0000FFFF0000FFFFull) << 16);
-            return (x >> 32) | (x << 32);
+            x = (x >> 32) | (x << 32);
+            if ((x & 0xFF80FF80FF80FF80ull) == 0) {
+                // All ASCII: add 0x20 to the units in A..Z, four at a time.
+                const std::uint64_t atLeastA = x + 0x003F003F003F003Full;
+                const std::uint64_t aboveZ = x + 0x0025002500250025ull;
+                return x | (((atLeastA & ~aboveZ) & 0x0080008000800080ull) >> 2);
+            }
         }
         std::uint64_t word = 0;
         for (std::uint64_t unit = offset; unit < offset + 4; ++unit)
-            word = (word << 16) | (unit < item.length ? key[unit] : 0);
+            word = (word << 16) | (unit < item.length ? foldAscii(key[unit]) : 0);
         return word;
     }
 };
@@ -342,12 +353,15 @@ sortedOrder(qsizetype count, const std::function<QStringView(qsizetype)>& keyAt,
         // Beyond what the compact items can hold: a plain comparison sort.
         std::vector<qsizetype> order(static_cast<size_t>(count));
         std::iota(order.begin(), order.end(), 0);
-        const auto view = [&keyAt](qsizetype i) {
-            const QStringView key = keyAt(i);
-            return std::u16string_view(key.utf16(), size_t(key.size()));
+        const auto less = [&keyAt](qsizetype a, qsizetype b) {
+            const QStringView x = keyAt(a);
+            const QStringView y = keyAt(b);
+            return std::lexicographical_compare(
+                x.utf16(), x.utf16() + x.size(), y.utf16(), y.utf16() + y.size(),
+                [](char16_t p, char16_t q) { return foldAscii(p) < foldAscii(q); });
         };
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            return descending ? view(b) < view(a) : view(a) < view(b);
+            return descending ? less(b, a) : less(a, b);
         });
         return order;
     }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-// The order that sorts `keys` by code units, ascending or descending, keeping equal keys
-// in their input order. A multikey quicksort that compares eight bytes of key at a time:
+// The order that sorts `keys` by code units, with the ASCII letters A to Z read as a to z,
+// ascending or descending, keeping equal keys in their input order. A multikey quicksort that compares eight bytes of key at a time:
 // keys that share long prefixes (paths, log lines) cost one pass per eight shared bytes,
 // duplicates settle as soon as they are seen to be equal, and nothing recurses however
 // long the keys are. Large inputs are sorted on two threads.
