@@ -28,14 +28,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <vector>
+#include <malloc.h>
 #include <valgrind/callgrind.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -342,9 +341,9 @@ int scalingFilesCommand(const QString& directory, const QRegularExpression& only
             double applyHeap[2];
             double utf8Heap[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
-                applyHeap[k] =
-                    double(inputs[k].size() * 2 + qsizetype(measure(t, inputs[k], 1).peakExtraBytes)) /
-                    double(bytes[k].size());
+                applyHeap[k] = double(inputs[k].size() * 2 +
+                                      qsizetype(measure(t, inputs[k], 1).peakExtraBytes)) /
+                               double(bytes[k].size());
                 if (hasUtf8)
                     utf8Heap[k] = double(measureUtf8(t, bytes[k], 1).peakExtraBytes) /
                                   double(bytes[k].size());
@@ -353,7 +352,8 @@ int scalingFilesCommand(const QString& directory, const QRegularExpression& only
                 alternatingMedians([&](int k) { return measure(t, inputs[k], 1).bestMs; });
             std::array<double, 2> utf8Ms{0, 0};
             if (hasUtf8)
-                utf8Ms = alternatingMedians([&](int k) { return measureUtf8(t, bytes[k], 1).bestMs; });
+                utf8Ms =
+                    alternatingMedians([&](int k) { return measureUtf8(t, bytes[k], 1).bestMs; });
             // Transforms that do not read their input take no time at all.
             const auto ratio = [](const std::array<double, 2>& ms) {
                 return ms[1] < 1.0 ? 0.0 : ms[1] / ms[0];

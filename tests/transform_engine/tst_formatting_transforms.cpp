@@ -130,8 +130,8 @@ void TestFormattingTransforms::radixOrderMatchesAComparisonSort()
     // Keys with shared prefixes, NULs (which tie with the zero padding of short keys),
     // surrogates, bytes that differ only in their high or low half, and ASCII capitals
     // (read as small letters) beside the letters just outside A-Z.
-    const QList<char16_t> alphabet{u'a', u'b', 0,      0x0100, 0x0161, 0xD83D, 0xDE00,
-                                   0xFF21, u' ', u'A', u'Z', u'@', u'[', u'z', 0x0141};
+    const QList<char16_t> alphabet{u'a', u'b', 0,    0x0100, 0x0161, 0xD83D, 0xDE00, 0xFF21,
+                                   u' ', u'A', u'Z', u'@',   u'[',   u'z',   0x0141};
     QRandomGenerator random(7);
     for (const int count : {0, 1, 30, 5000, 120000}) {
         QList<QString> storage;

@@ -221,8 +221,8 @@ QString unicodeEscape(const QString& input)
 {
     // Sized exactly up front: each escape is six units, and growing by doubling would
     // touch several times the memory of the result on text that is mostly escapes.
-    const auto escapes = std::count_if(input.begin(), input.end(),
-                                       [](QChar c) { return c.unicode() >= 0x80; });
+    const auto escapes =
+        std::count_if(input.begin(), input.end(), [](QChar c) { return c.unicode() >= 0x80; });
     QString out;
     out.reserve(input.size() + 5 * escapes);
     for (const QChar c : input) {

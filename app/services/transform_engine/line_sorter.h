@@ -9,10 +9,11 @@
 #include <vector>
 
 // The order that sorts `keys` by code units, with the ASCII letters A to Z read as a to z,
-// ascending or descending, keeping equal keys in their input order. A multikey quicksort that compares eight bytes of key at a time:
-// keys that share long prefixes (paths, log lines) cost one pass per eight shared bytes,
-// duplicates settle as soon as they are seen to be equal, and nothing recurses however
-// long the keys are. Large inputs are sorted on two threads.
+// ascending or descending, keeping equal keys in their input order. A multikey quicksort
+// that compares eight bytes of key at a time: keys that share long prefixes (paths, log
+// lines) cost one pass per eight shared bytes, duplicates settle as soon as they are seen
+// to be equal, and nothing recurses however long the keys are. Large inputs are sorted on
+// two threads.
 std::vector<qsizetype>
 sortedOrder(qsizetype count, const std::function<QStringView(qsizetype)>& keyAt, bool descending);
 
