@@ -253,7 +253,7 @@ const textShapes = {
         '🤔', 'nice', '💯', 'Yes!', '🥳'],
 };
 textShapes.mixed = [].concat(...Object.values(textShapes));
-const writeProse = (file, list, bytes) => {
+const prose = (list, bytes) => {
     const parts = [];
     let size = 0;
     let column = 0;
@@ -271,11 +271,17 @@ const writeProse = (file, list, bytes) => {
             parts.push(' ');
         }
     }
-    fs.writeFileSync(file, parts.join(''));
+    return parts.join('');
 };
 for (const [name, list] of Object.entries(textShapes)) {
-    writeProse(path.join(shapes, 'text-' + name + '.txt'), list, 20 * MB);
-    for (const k of [1, 2]) writeProse(path.join(shapes, 'scale', 'text-' + name + '.' + k + '.txt'), list, 4 * MB * k);
+    fs.writeFileSync(path.join(shapes, 'text-' + name + '.txt'), prose(list, 20 * MB));
+    // The smaller input is the first half of the larger, cut at a line end: the same text
+    // continued, so a transform that reads its first line as a header (CSV to JSON) sees
+    // the same one at both sizes.
+    const doubled = Buffer.from(prose(list, 8 * MB));
+    const scaled = (k) => path.join(shapes, 'scale', 'text-' + name + '.' + k + '.txt');
+    fs.writeFileSync(scaled(2), doubled);
+    fs.writeFileSync(scaled(1), doubled.subarray(0, doubled.indexOf(0x0a, 4 * MB)));
 }
 
 // The decoders' inputs: each prose shape Base64- and percent-encoded.

@@ -116,10 +116,33 @@ InstantResult urlDecode(const QString& input)
     return text ? InstantResult(*text) : error;
 }
 
+// How many units an entity adds in place of its character.
+qsizetype htmlEntityGrowth(QChar c)
+{
+    switch (c.unicode()) {
+    case u'&':
+        return 4; // &amp;
+    case u'<':
+    case u'>':
+        return 3; // &lt; &gt;
+    case u'"':
+        return 5; // &quot;
+    case u'\'':
+        return 4; // &#39;
+    default:
+        return 0;
+    }
+}
+
 QString htmlEncode(const QString& input)
 {
+    // Sized exactly: a text full of quotes (CSV, HTML) would otherwise outgrow a guess
+    // and be copied as it grows.
+    qsizetype size = input.size();
+    for (const QChar c : input)
+        size += htmlEntityGrowth(c);
     QString out;
-    out.reserve(input.size() + input.size() / 8);
+    out.reserve(size);
     for (const QChar c : input) {
         switch (c.unicode()) {
         case u'&':
