@@ -70,10 +70,12 @@ struct Measurement {
 // runs measure glibc's reuse of freed blocks instead of the transform: blocks under its
 // mmap threshold (32 MB at most) are reused with no page faults, larger ones are mapped
 // and faulted in afresh every time, so doubling an input across that line looked like
-// a threefold cost.
+// a threefold cost. BENCH_WARM=1 leaves the heap as the last run left it, to see that too.
 void startCold()
 {
-    malloc_trim(0);
+    static const bool warm = qEnvironmentVariableIntValue("BENCH_WARM") == 1;
+    if (!warm)
+        malloc_trim(0);
 }
 
 Measurement measure(const TransformDefinition& t, const QString& input, int runs)

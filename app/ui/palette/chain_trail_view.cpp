@@ -110,8 +110,13 @@ void ChainTrailView::setTrail(PaletteChainTrail trail)
     }
     m_hint->setText(trail.hintText());
     m_hint->setVisible(trail.showHints());
+    // A render that leaves the steps as they were (the query or the preview changed) keeps
+    // following the end: the row may still be growing from the last step added.
+    const bool sameSteps =
+        m_trail && trail.stepNames() == m_trail->stepNames() && trail.cursor() == m_trail->cursor();
     m_trail = std::move(trail);
-    m_followEnd = toEnd;
+    if (!sameSteps)
+        m_followEnd = toEnd;
     if (toEnd)
         QTimer::singleShot(0, this, &ChainTrailView::scrollToEnd);
 }
