@@ -33,6 +33,9 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 #include <vector>
 
@@ -323,6 +326,47 @@ std::array<double, 2> alternatingMedians(const Run& run)
     return medians;
 }
 
+struct Scaling {
+    std::array<double, 2> applyMs;
+    std::array<double, 2> applyHeap;
+    std::array<double, 2> utf8Ms;
+    std::array<double, 2> utf8Heap;
+};
+
+// What `measure` finds in a child process. Each transform then starts from the heap as it
+// was once the inputs were read, not as the transforms before it left it: that layout
+// decides whether glibc grows a block in place or copies it, and made one transform's
+// ratio swing from 2.0 to 2.5 with the ones measured before it.
+template <typename Measure>
+std::optional<Scaling> inChild(const Measure& measure)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const Scaling found = measure();
+        const bool sent = write(fds[1], &found, sizeof found) == ssize_t(sizeof found);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    Scaling found{};
+    const bool got = read(fds[0], &found, sizeof found) == ssize_t(sizeof found);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return found;
+}
+
 int scalingFilesCommand(const QString& directory, const QRegularExpression& only)
 {
     const QDir dir(directory);
@@ -333,29 +377,36 @@ int scalingFilesCommand(const QString& directory, const QRegularExpression& only
         const QString shape = first.section(u'.', 0, 0);
         const QString second = QString(first).replace(u".1."_s, u".2."_s);
         const QByteArray bytes[2] = {readFile(dir.filePath(first)), readFile(dir.filePath(second))};
+        const QString inputs[2] = {*text::decodeUtf8Strict(bytes[0]),
+                                   *text::decodeUtf8Strict(bytes[1])};
         for (const QString& id : transformsFor(shape)) {
             if (!only.match(id).hasMatch())
                 continue;
             const TransformDefinition& t = transform(id);
             const bool hasUtf8 = utf8_transforms::has(id);
-            const QString inputs[2] = {*text::decodeUtf8Strict(bytes[0]),
-                                       *text::decodeUtf8Strict(bytes[1])};
-            double applyHeap[2];
-            double utf8Heap[2] = {0, 0};
-            for (int k = 0; k < 2; ++k) {
-                applyHeap[k] = double(inputs[k].size() * 2 +
-                                      qsizetype(measure(t, inputs[k], 1).peakExtraBytes)) /
-                               double(bytes[k].size());
+            const std::optional<Scaling> found = inChild([&] {
+                Scaling m{};
+                for (int k = 0; k < 2; ++k) {
+                    m.applyHeap[k] = double(inputs[k].size() * 2 +
+                                            qsizetype(measure(t, inputs[k], 1).peakExtraBytes)) /
+                                     double(bytes[k].size());
+                    if (hasUtf8)
+                        m.utf8Heap[k] = double(measureUtf8(t, bytes[k], 1).peakExtraBytes) /
+                                        double(bytes[k].size());
+                }
+                m.applyMs =
+                    alternatingMedians([&](int k) { return measure(t, inputs[k], 1).bestMs; });
                 if (hasUtf8)
-                    utf8Heap[k] = double(measureUtf8(t, bytes[k], 1).peakExtraBytes) /
-                                  double(bytes[k].size());
+                    m.utf8Ms = alternatingMedians(
+                        [&](int k) { return measureUtf8(t, bytes[k], 1).bestMs; });
+                return m;
+            });
+            if (!found) {
+                std::fprintf(stderr, "%s on %s: the measuring process failed\n", qPrintable(id),
+                             qPrintable(shape));
+                return 1;
             }
-            const std::array<double, 2> applyMs =
-                alternatingMedians([&](int k) { return measure(t, inputs[k], 1).bestMs; });
-            std::array<double, 2> utf8Ms{0, 0};
-            if (hasUtf8)
-                utf8Ms =
-                    alternatingMedians([&](int k) { return measureUtf8(t, bytes[k], 1).bestMs; });
+            const auto& [applyMs, applyHeap, utf8Ms, utf8Heap] = *found;
             // Transforms that do not read their input take no time at all.
             const auto ratio = [](const std::array<double, 2>& ms) {
                 return ms[1] < 1.0 ? 0.0 : ms[1] / ms[0];
