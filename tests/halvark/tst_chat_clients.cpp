@@ -10,6 +10,7 @@
 #include "halvark_core/ai/model_catalog.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/refused_port.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -545,10 +546,9 @@ void TestChatClients::answersTheProviderStoppedAreNotWhole()
 void TestChatClients::networkFailuresNameTheirKind()
 {
     // A port with nobody listening.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const RefusedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const quint16 closedPort = refusing.port();
     auto refused = clientFor(Protocol::openAi, u"http://127.0.0.1:%1/v1"_s.arg(closedPort));
     const Outcome refusedOutcome = collect(refused->streamChat(kRequest));
     QCOMPARE(refusedOutcome.error,

@@ -2,10 +2,10 @@
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/refused_port.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -251,10 +251,9 @@ void TestModelDiscovery::realFailuresBecomeUserMessages()
     qunsetenv("QUELLOR_GEMINI_BASE_URL");
 
     // Nobody listening: a local server is not running.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const QString closed = u"http://127.0.0.1:%1/v1"_s.arg(probe.serverPort());
-    probe.close();
+    const RefusedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const QString closed = u"http://127.0.0.1:%1/v1"_s.arg(refusing.port());
     const auto refused = failureOf(service.discover(AiProvider::llamacpp, std::nullopt, closed));
     QCOMPARE(refused.kind(), Kind::unreachable);
     QCOMPARE(refused.message(),

@@ -10,9 +10,9 @@
 #include "tests/support/await_future.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/memory_key_store.h"
+#include "tests/support/refused_port.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -260,10 +260,9 @@ void TestProviderSettings::listingFailuresInWordsAUserCanActOn()
         response.stallAfterPieces = true;
         return response;
     });
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const QString closed = u"http://127.0.0.1:%1/v1"_s.arg(probe.serverPort());
-    probe.close();
+    const RefusedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const QString closed = u"http://127.0.0.1:%1/v1"_s.arg(refusing.port());
 
     MemoryKeyStore keys;
     keys.keys.insert(AiProvider::other, u"sk-wrong"_s);

@@ -12,10 +12,10 @@
 #include "halvark_updates/update_service.h"
 #include "tests/support/await_future.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refused_port.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,16 +59,6 @@ UpdateConfig configFor(const QString& baseUrl, const QString& currentVersion,
     config.releasesBaseUrl = baseUrl;
     config.channel = channel;
     return config;
-}
-
-// A port nobody listens on: taken, then given back.
-QString refusingBaseUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return u"http://127.0.0.1:%1"_s.arg(port);
 }
 
 } // namespace
@@ -355,7 +345,9 @@ void TestUpdates::answersThatNeverEndGiveUpInBoundedTime()
 
 void TestUpdates::aRefusedConnectionFails()
 {
-    UpdateService service(configFor(refusingBaseUrl(), u"1.2.0"_s));
+    const RefusedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    UpdateService service(configFor(u"http://127.0.0.1:%1"_s.arg(refusing.port()), u"1.2.0"_s));
     QCOMPARE(describe(awaitFuture(service.checkForUpdate())),
              u"failed: "_s + update_messages::connectionFailed.toString());
     UpdateService notAnAddress(configFor(u"releases.example"_s, u"1.2.0"_s));
