@@ -116,21 +116,22 @@ InstantResult urlDecode(const QString& input)
     return text ? InstantResult(*text) : error;
 }
 
-// How many units an entity adds in place of its character.
-qsizetype htmlEntityGrowth(QChar c)
+// The entity written in place of a character, or nothing for a character kept as it is.
+QStringView htmlEntity(QChar c)
 {
     switch (c.unicode()) {
     case u'&':
-        return 4; // &amp;
+        return u"&amp;";
     case u'<':
+        return u"&lt;";
     case u'>':
-        return 3; // &lt; &gt;
+        return u"&gt;";
     case u'"':
-        return 5; // &quot;
+        return u"&quot;";
     case u'\'':
-        return 4; // &#39;
+        return u"&#39;";
     default:
-        return 0;
+        return {};
     }
 }
 
@@ -139,31 +140,17 @@ QString htmlEncode(const QString& input)
     // Sized exactly: a text full of quotes (CSV, HTML) would otherwise outgrow a guess
     // and be copied as it grows.
     qsizetype size = input.size();
-    for (const QChar c : input)
-        size += htmlEntityGrowth(c);
+    for (const QChar c : input) {
+        if (const QStringView entity = htmlEntity(c); !entity.isEmpty())
+            size += entity.size() - 1;
+    }
     QString out;
     out.reserve(size);
     for (const QChar c : input) {
-        switch (c.unicode()) {
-        case u'&':
-            out.append(u"&amp;");
-            break;
-        case u'<':
-            out.append(u"&lt;");
-            break;
-        case u'>':
-            out.append(u"&gt;");
-            break;
-        case u'"':
-            out.append(u"&quot;");
-            break;
-        case u'\'':
-            out.append(u"&#39;");
-            break;
-        default:
+        if (const QStringView entity = htmlEntity(c); !entity.isEmpty())
+            out.append(entity);
+        else
             out.append(c);
-            break;
-        }
     }
     return out;
 }

@@ -242,22 +242,17 @@ QString sortLines(const QString& input, bool descending)
         lowered[0] = lowerLines(lines, 0, lines.size());
     }
 
-    std::vector<qsizetype> order;
-    if (lowered[0].ends.empty() && lowered[1].ends.empty()) {
-        order = sortedOrder(
-            lines.size(), [&lines](qsizetype i) { return lines[i]; }, descending);
-    } else {
-        QList<QStringView> keys = lines;
-        for (const LoweredLines& part : lowered) {
-            qsizetype from = 0;
-            for (const auto& [line, to] : part.ends) {
-                keys[line] = QStringView(part.text).sliced(from, to - from);
-                from = to;
-            }
+    // Shares the line table until a line's key differs from the line.
+    QList<QStringView> keys = lines;
+    for (const LoweredLines& part : lowered) {
+        qsizetype from = 0;
+        for (const auto& [line, to] : part.ends) {
+            keys[line] = QStringView(part.text).sliced(from, to - from);
+            from = to;
         }
-        order = sortedOrder(
-            keys.size(), [&keys](qsizetype i) { return keys[i]; }, descending);
     }
+    const std::vector<qsizetype> order = sortedOrder(
+        keys.size(), [&keys](qsizetype i) { return keys[i]; }, descending);
 
     QString out;
     {
