@@ -215,6 +215,8 @@ void AppController::initMenuChannel()
             m_actions.checkForUpdates();
         else if (method == u"openDocumentation")
             m_actions.openDocumentation();
+        else
+            return MethodChannel::answerError(ChannelException::notImplemented(method));
         return MethodChannel::answer();
     });
 }
@@ -388,7 +390,7 @@ QFuture<void> AppController::runTransformHotkey(const QString& transformId, bool
         m_state.paletteRunRequestProvider().request(transformId, skipPreview);
         return QtFuture::makeReadyFuture();
     }
-    auto openWithRun = [this, transformId, skipPreview] {
+    auto openWithRun = [this, transformId](bool skipPreview) {
         openPaletteOnCapture();
         if (m_captureOnFocus)
             m_runAfterCapture = std::pair{transformId, skipPreview};
@@ -402,26 +404,28 @@ QFuture<void> AppController::runTransformHotkey(const QString& transformId, bool
                       return QtFuture::makeReadyFuture();
                   return captureFromSourceApp()
                       .then(this,
-                            [this, transform, skipPreview](const QString& text) -> QFuture<bool> {
+                            [this, transform, skipPreview](const QString& text) {
                                 if (skipPreview && !transform->isAi && !text.isEmpty())
                                     return applyTransformHeadless(*transform, text);
-                                return ready(false);
+                                return ready(HeadlessOutcome::notRun);
                             })
                       .unwrap()
-                      .then(this, [openWithRun](bool applied) {
-                          if (!applied)
-                              openWithRun();
+                      .then(this, [openWithRun, skipPreview](HeadlessOutcome outcome) {
+                          // Bad input: nothing was pasted; the palette shows why, and the
+                          // user's selection stays as it is.
+                          if (outcome != HeadlessOutcome::pasted)
+                              openWithRun(skipPreview && outcome == HeadlessOutcome::notRun);
                       });
               })
         .unwrap();
 }
 
-QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& transform,
-                                                    const QString& text)
+QFuture<AppController::HeadlessOutcome>
+AppController::applyTransformHeadless(const TransformDefinition& transform, const QString& text)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
+    auto promise = std::make_shared<QPromise<HeadlessOutcome>>();
     promise->start();
-    QFuture<bool> future = promise->future();
+    QFuture<HeadlessOutcome> future = promise->future();
     TransformResultStream* stream = m_state.transformExecutorProvider().execute(transform, text);
     stream->setParent(this);
     const QString id = transform.id;
@@ -431,15 +435,23 @@ QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& t
                 qWarning().noquote()
                     << u"Headless transform "_s + id + u" failed: "_s + error.message;
                 stream->deleteLater();
-                promise->addResult(false);
+                promise->addResult(HeadlessOutcome::failed);
                 promise->finish();
             });
     connect(stream, &TransformResultStream::finished, this,
             [this, promise, stream, id, name, text] {
                 const QString result = stream->lastValue().value_or(QString());
+                const bool badInput = stream->resultFailure().has_value();
                 stream->deleteLater();
+                if (badInput) {
+                    qInfo().noquote() << u"Headless transform "_s + id +
+                                             u" met input it cannot transform; nothing pasted."_s;
+                    promise->addResult(HeadlessOutcome::failed);
+                    promise->finish();
+                    return;
+                }
                 if (result.isEmpty()) {
-                    promise->addResult(false);
+                    promise->addResult(HeadlessOutcome::notRun);
                     promise->finish();
                     return;
                 }
@@ -450,7 +462,7 @@ QFuture<bool> AppController::applyTransformHeadless(const TransformDefinition& t
                         // For scripts that wait on it, as the palette's steps (no text logged).
                         if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
                             qInfo("[Quellor Text] headless: pasted");
-                        promise->addResult(true);
+                        promise->addResult(HeadlessOutcome::pasted);
                         promise->finish();
                     });
             });

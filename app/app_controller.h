@@ -85,7 +85,11 @@ private:
     void openPaletteOnCapture();
     void captureNowFocused();
     QFuture<void> runTransformHotkey(const QString& transformId, bool skipPreview);
-    QFuture<bool> applyTransformHeadless(const TransformDefinition& transform, const QString& text);
+    // notRun: nothing to paste (an empty result), so the palette runs it as asked;
+    // failed: the transform refused the input or failed, and the palette shows why.
+    enum class HeadlessOutcome { pasted, notRun, failed };
+    QFuture<HeadlessOutcome> applyTransformHeadless(const TransformDefinition& transform,
+                                                    const QString& text);
     qint64 now() const;
 
     StateContainer& m_state;

@@ -65,15 +65,24 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
     // A trigger that found no running copy starts one quietly (tray only) for the palette.
     const bool atLogin = request.launchedAtLogin || request.trigger;
     SingleInstance instance;
-    if (instance.handOver({!atLogin, request.settingsPage, request.trigger, request.transformId})) {
+    switch (
+        instance.start({!atLogin, request.settingsPage, request.trigger, request.transformId})) {
+    case SingleInstance::Outcome::handedOver:
         qInfo().noquote() << (request.settingsPage
                                   ? "[Quellor Text] Already running; its Settings were opened."
                                   : "[Quellor Text] Already running; its window was brought up.");
         return 0;
-    }
-    if (!instance.listen())
+    case SingleInstance::Outcome::unanswered:
+        complain("Another copy of Quellor Text is running but does not answer; end it, then "
+                 "start Quellor Text again.\n");
+        return 1;
+    case SingleInstance::Outcome::alone:
         qWarning().noquote() << "[Quellor Text] Could not listen for later starts; starting "
                                 "again will run a second copy.";
+        break;
+    case SingleInstance::Outcome::serving:
+        break;
+    }
 
     PreferencesStore preferences(PreferencesStore::defaultFilePath());
     std::unique_ptr<DesktopBackend> backend =

@@ -3,9 +3,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
+constexpr int kRetryMs = 50;
 constexpr qint64 kMaxRequest = 256;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kHelloRequest = "hello\n";
@@ -73,11 +77,55 @@ bool SingleInstance::handOver(const Request& request)
     return true;
 }
 
+SingleInstance::Outcome SingleInstance::start(const Request& request, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (handOver(request))
+            return Outcome::handedOver;
+        if (claim() != Claim::heldByAnother)
+            return listen() ? Outcome::serving : Outcome::alone;
+        if (clock.elapsed() >= waitMs)
+            return Outcome::unanswered;
+        // The copy that won is still on its way to listening.
+        QThread::msleep(kRetryMs);
+    }
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    if (m_lock && m_lock->isLocked())
+        return Claim::taken;
+    m_lock = std::make_unique<QLockFile>(m_socketPath + u".lock"_s);
+    // Only a dead owner makes the claim stale: a copy may run for weeks.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return Claim::taken;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Claim::heldByAnother;
+    m_lock.reset();
+    return Claim::unavailable;
+}
+
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a copy that crashed answers nobody: take its place.
+    switch (claim()) {
+    case Claim::heldByAnother:
+        return false;
+    case Claim::unavailable:
+        qWarning().noquote() << "[Quellor Text] Could not create the lock beside the socket; "
+                                "two copies started at once might both run.";
+        break;
+    case Claim::taken:
+        break;
+    }
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    }
+    // The claim is ours: a socket still there was left by a copy that ended without removing
+    // it, and answers nobody.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath))
         return false;

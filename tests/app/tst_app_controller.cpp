@@ -18,7 +18,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,7 @@ private slots:
     void aSecondPressExpandsOnlyOnceThePaletteSettled();
     void withoutCaptureAbilityNothingIsCaptured();
     void skipPreviewHotkeyTransformsWithoutAWindow();
+    void skipPreviewHotkeyOnBadInputPastesNothingAndShowsWhy();
     void otherTransformHotkeysOpenThePaletteWithARunRequest_data();
     void otherTransformHotkeysOpenThePaletteWithARunRequest();
     void transformHotkeyWhileThePaletteIsOpenRunsThere();
@@ -52,6 +56,7 @@ private slots:
     void closeHidesAndOnlyUserResizesAreStored();
     void menuCallsFromTheHostRunTheActions();
     void trayOffersLaunchAtLoginAndFollowsItsState();
+    void trayIconLeavesNoFileInTheSharedTemporaryFolder();
     void trayAnnouncesWhatTheBackgroundCheckFound();
     void anotherUpdateChannelNeverChecksNorShowsUpdateEntries();
 
@@ -196,6 +201,28 @@ void TestAppController::skipPreviewHotkeyTransformsWithoutAWindow()
     QCOMPARE(history.first().outputText, u"MAKE ME LOUD"_s);
 }
 
+void TestAppController::skipPreviewHotkeyOnBadInputPastesNothingAndShowsWhy()
+{
+    m_host->launchedAtLogin = true;
+    awaitFuture(m_state->transformHotkeysProvider().setFor(
+        TransformHotkey{u"dev.json_format"_s, chord(Qt::Key_J, {u"control"_s, u"alt"_s}), true}));
+    start();
+    QTRY_VERIFY(m_hotkeys->registered().contains(u"Ctrl+Alt+J"_s));
+    selectInEditor(u"{not json"_s);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"dev.json_format met input it cannot"_s));
+    press(u"Ctrl+Alt+J"_s);
+    // The palette opens on the transform to show its report, and runs it without pasting.
+    QTRY_VERIFY(m_state->paletteRunRequestProvider().value().has_value());
+    const PaletteRunRequest request = *m_state->paletteRunRequestProvider().value();
+    QCOMPARE(request.transformId, u"dev.json_format"_s);
+    QVERIFY(!request.skipPreview);
+    QCOMPARE(m_state->appModeProvider().value(), AppMode::palette);
+    QCOMPARE(m_state->capturedTextProvider().value(), u"{not json"_s);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
+    QVERIFY(awaitFuture(m_state->historyDaoProvider().recentHistory()).isEmpty());
+}
+
 void TestAppController::otherTransformHotkeysOpenThePaletteWithARunRequest_data()
 {
     QTest::addColumn<QString>("transformId");
@@ -304,8 +331,14 @@ void TestAppController::menuCallsFromTheHostRunTheActions()
     QCOMPARE(awaitFuture(m_host->hostMenu->invokeMethod(u"openDocumentation"_s)), QVariant());
     QCOMPARE(m_opened, QList<QUrl>{AppActions::documentationUrl()});
     QVERIFY(m_opened.first().path().endsWith(u"/quellor-text/docs/"_s));
-    // Unknown methods get an empty answer too.
-    QCOMPARE(awaitFuture(m_host->hostMenu->invokeMethod(u"somethingNew"_s)), QVariant());
+    // A method this side does not know is answered as such, never as done.
+    try {
+        awaitFuture(m_host->hostMenu->invokeMethod(u"somethingNew"_s));
+        QFAIL("an unknown method was answered as done");
+    } catch (const ChannelException& error) {
+        QCOMPARE(error.kind(), ChannelException::Kind::notImplemented);
+    }
+    QCOMPARE(m_opened.size(), 1);
     // The About action asks the host for its panel.
     awaitFuture(m_actions->showAbout());
     QVERIFY(m_host->calls.contains(u"showAboutPanel"_s));
@@ -326,6 +359,23 @@ void TestAppController::trayOffersLaunchAtLoginAndFollowsItsState()
     tray.activate(u"quit"_s);
     QCOMPARE(quit.count(), 1);
     QCOMPARE(quit.first().first().toInt(), 0);
+}
+
+void TestAppController::trayIconLeavesNoFileInTheSharedTemporaryFolder()
+{
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    start();
+    QTRY_VERIFY(m_controller->tray());
+    if (previous.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
+    QVERIFY(!m_controller->tray()->icon()->icon().isNull());
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
 }
 
 void TestAppController::trayAnnouncesWhatTheBackgroundCheckFound()

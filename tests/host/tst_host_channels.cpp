@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +53,8 @@ private slots:
     void unknownMethodsAreNotImplemented();
     void aSecondStartHandsOverToTheFirst();
     void theRunningCopyIgnoresWhatIsNotARequest();
+    void copiesStartedTogetherServeOnce();
+    void aClaimLeftByAnEndedCopyIsTaken();
 };
 
 void TestHostChannels::launchAtLoginWritesAndRemovesTheAutostartEntry()
@@ -301,6 +307,54 @@ void TestHostChannels::theRunningCopyIgnoresWhatIsNotARequest()
     QCOMPARE(shows.count(), 0);
     QCOMPARE(settings.count(), 0);
     // It still answers a real request afterwards.
+    SingleInstance later(socket);
+    QVERIFY(later.handOver({}));
+    QVERIFY(shows.wait());
+}
+
+void TestHostChannels::copiesStartedTogetherServeOnce()
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"instance.socket"_s);
+    SingleInstance first(socket);
+    SingleInstance second(socket);
+    // Both found nobody running; the first to claim the place serves, the second may not
+    // take the socket from it.
+    QVERIFY(!first.handOver({}));
+    QVERIFY(!second.handOver({}));
+    QVERIFY(first.listen());
+    QVERIFY(!second.listen());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    QCOMPARE(second.start({}, 1000), SingleInstance::Outcome::handedOver);
+    QVERIFY(shows.wait());
+
+    // A claim held by a copy that never listens is reported, not ignored, after the wait.
+    const QString silent = dir.filePath(u"silent.socket"_s);
+    QLockFile held(silent + u".lock"_s);
+    QVERIFY(held.tryLock(0));
+    SingleInstance late(silent);
+    QCOMPARE(late.start({}, 200), SingleInstance::Outcome::unanswered);
+    QVERIFY(!QFile::exists(silent));
+}
+
+void TestHostChannels::aClaimLeftByAnEndedCopyIsTaken()
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(u"instance.socket"_s);
+    // A copy that ended without cleaning up (killed, crashed) leaves its lock behind.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile lock(socket + u".lock"_s);
+        ::_exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFile::exists(socket + u".lock"_s));
+
+    SingleInstance next(socket);
+    QCOMPARE(next.start({}, 1000), SingleInstance::Outcome::serving);
+    QSignalSpy shows(&next, &SingleInstance::showRequested);
     SingleInstance later(socket);
     QVERIFY(later.handOver({}));
     QVERIFY(shows.wait());

@@ -237,6 +237,14 @@ void TestPaletteController::runRequests()
              u"Streaming result… applies automatically when done · Esc to cancel"_s);
     QVERIFY(finished.wait());
     QCOMPARE(m_keys->pastedTexts, QStringList{u"QUIET"_s});
+
+    // A report of bad input is shown, not pasted over the selection.
+    capture(u"{broken"_s);
+    m_state->paletteRunRequestProvider().request(u"dev.json_format"_s, true);
+    QTRY_VERIFY(m_palette->previewText().value_or(QString()).startsWith(u"[Error:"_s));
+    QVERIFY(!m_palette->isRunning());
+    QTest::qWait(200);
+    QCOMPARE(m_keys->pastedTexts, QStringList{u"QUIET"_s});
 }
 
 void TestPaletteController::anEmptyResultNeitherRunsAgainNorAccepts()

@@ -3,11 +3,8 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
@@ -22,20 +19,6 @@ TrayService::TrayService(TrayHandlers handlers, bool showUpdateItems, bool launc
 
 TrayService::~TrayService() = default;
 
-QString TrayService::extractTrayIcon()
-{
-    QFile asset(u":/assets/tray_icon.png"_s);
-    if (!asset.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = asset.readAll();
-    const QString path = QDir(QDir::tempPath()).filePath(u"quellor_text_tray.png"_s);
-    QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit())
-        return {};
-    return path;
-}
-
 void TrayService::init()
 {
     m_icon = std::make_unique<QSystemTrayIcon>();
@@ -45,13 +28,13 @@ void TrayService::init()
                 if (reason == QSystemTrayIcon::Trigger && m_handlers.onOpen)
                     m_handlers.onOpen();
             });
-    const QString iconPath = extractTrayIcon();
-    if (iconPath.isEmpty()) {
-        qWarning().noquote() << "[Quellor Text] Tray icon could not be extracted; the system "
-                                "tray may show no icon.";
-    } else {
-        m_icon->setIcon(QIcon(iconPath));
-    }
+    // The tray takes the image itself (StatusNotifierItem sends its pixels): no copy on disk,
+    // where another user could own or replace the file.
+    const QIcon trayIcon(u":/assets/tray_icon.png"_s);
+    if (trayIcon.isNull())
+        qWarning().noquote() << "[Quellor Text] The tray icon is missing from the program; the "
+                                "system tray may show no icon.";
+    m_icon->setIcon(trayIcon);
     m_icon->setToolTip(trayTooltip(m_state));
     setMenu();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -48,9 +48,6 @@ public:
     // Dispatches a click on the entry with this key (what the menu's actions call).
     void activate(const QString& key);
 
-    // Writes the packaged icon to the temporary directory; the empty text on failure.
-    static QString extractTrayIcon();
-
 private:
     void setMenu();
 

@@ -355,12 +355,14 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
         emit changed();
         trace("run failed");
     });
-    connect(stream, &TransformResultStream::finished, this, [this] {
+    connect(stream, &TransformResultStream::finished, this, [this, stream] {
+        // A report of bad input is shown, never pasted over the user's selection unasked.
+        const bool badInput = stream->resultFailure().has_value();
         m_isRunning = false;
         cancelRun();
         emit changed();
         trace("run ended");
-        if (m_autoApply && !m_errorText && m_previewText && !m_previewText->isEmpty())
+        if (m_autoApply && !badInput && !m_errorText && m_previewText && !m_previewText->isEmpty())
             accept();
     });
 }
