@@ -54,11 +54,13 @@ public:
             m_stream->finish();
     }
 
-    // The text so far stays the stream's last value, shown beside the error.
-    void fail(const QString& message)
+    // The text so far stays the stream's last value, shown beside the error. A refused key
+    // is mended on the AI settings page, which the views offer to open.
+    void fail(const QString& message, bool accessRefused)
     {
         deliver();
-        m_stream->fail(TransformError::failure(message));
+        const TransformError error = TransformError::failure(message);
+        m_stream->fail(accessRefused ? error.mendedIn(PreferencesCategory::ai) : error);
     }
 
 private:

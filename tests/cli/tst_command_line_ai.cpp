@@ -156,7 +156,8 @@ void TestCommandLineAi::providerErrorsAndDeclines()
     Result result = run(args, "hello");
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QByteArray());
-    QCOMPARE(result.err, QByteArray("Quellor_Text: 401: Incorrect API key provided: [API key].\n"));
+    QCOMPARE(result.err, QByteArray("Quellor_Text: The server answered with an error (401).\n"
+                                    "Incorrect API key provided: [API key].\n"));
 
     // A declined translation writes nothing to stdout, only the reason.
     QCOMPARE(run({u"key"_s, u"set"_s, u"openai"_s}, "sk-cli-0123456789").exitCode, 0);

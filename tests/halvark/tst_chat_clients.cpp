@@ -38,6 +38,7 @@ struct Outcome {
     std::optional<QString> error;
     bool finished = false;
     bool stoppedByProvider = false;
+    bool accessRefused = false;
 };
 
 // Runs the stream to its end on the event loop (the fake server shares it).
@@ -57,6 +58,7 @@ Outcome collect(ChatStream* stream, int timeoutMs = 15000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     outcome.usage = stream->usage();
     outcome.stoppedByProvider = stream->wasStoppedByProvider();
+    outcome.accessRefused = stream->wasAccessRefused();
     delete stream;
     return outcome;
 }
@@ -370,11 +372,16 @@ void TestChatClients::rejectedKeysCarryStatusAndMessageButNoKey()
     const Outcome outcome = collect(client->streamChat(kRequest));
     QVERIFY(outcome.error);
     const QString expected =
-        protocol == Protocol::gemini ? u"400: API key not valid. Please pass a valid API key."_s
-        : protocol == Protocol::anthropic ? u"401: invalid x-api-key"_s
-                                          : u"401: Incorrect API key provided: [API key]."_s;
+        protocol == Protocol::gemini
+            ? u"The server answered with an error (400).\nAPI key not valid. Please pass a valid "
+              u"API key."_s
+        : protocol == Protocol::anthropic
+            ? u"The server answered with an error (401).\ninvalid x-api-key"_s
+            : u"The server answered with an error (401).\nIncorrect API key provided: [API key]."_s;
     QCOMPARE(*outcome.error, expected);
     QVERIFY(!outcome.error->contains(kKey));
+    // 401 is a refused key; Gemini says so with a 400, which is not told apart from others.
+    QCOMPARE(outcome.accessRefused, protocol != Protocol::gemini);
     QCOMPARE(outcome.text, QString());
 
     try {
@@ -406,12 +413,19 @@ void TestChatClients::brokenStreamsEndWithAClearError_data()
             << protocol
             << A{{},  {},         0, 0, E::complete, "<html><body>Bad gateway</body></html>",
                  502, "text/html"}
-            << u"502: the server answered with an HTML page instead of JSON"_s;
+            << u"The server answered with an error (502).\nthe server answered with an HTML page "
+               u"instead of JSON"_s;
         QTest::addRow("%s plain text error", name)
             << protocol << A{{}, {}, 0, 0, E::complete, "upstream exploded\n", 500, "text/plain"}
-            << u"500: upstream exploded"_s;
+            << u"The server answered with an error (500).\nupstream exploded"_s;
         QTest::addRow("%s empty error", name)
-            << protocol << A{{}, {}, 0, 0, E::complete, "", 503} << u"503: no details"_s;
+            << protocol << A{{}, {}, 0, 0, E::complete, "", 503}
+            << u"The server answered with an error (503).\nno details"_s;
+        QTest::addRow("%s forbidden", name)
+            << protocol
+            << A{{}, {}, 0, 0, E::complete, R"({"error":{"message":"no access to this model"}})",
+                 403}
+            << u"The server answered with an error (403).\nno access to this model"_s;
     }
     QTest::newRow("openai malformed data")
         << Protocol::openAi << A{{}, {}, 4, 0, E::complete, "data: {\"choices\":[{\"delta\":\n\n"}
@@ -451,6 +465,7 @@ void TestChatClients::brokenStreamsEndWithAClearError()
                  qPrintable(*outcome.error));
     else
         QCOMPARE(*outcome.error, error);
+    QCOMPARE(outcome.accessRefused, answer.status == 403);
 }
 
 void TestChatClients::midStreamErrorEvents()

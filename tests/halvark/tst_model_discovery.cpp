@@ -207,7 +207,9 @@ void TestModelDiscovery::cachesPerKeyAddressAndGroup()
     const auto failed =
         failureOf(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl(), true));
     QCOMPARE(failed.kind(), Kind::unknown);
-    QCOMPARE(failed.message(), u"Couldn't load models from LM Studio: 500: boom"_s);
+    QCOMPARE(
+        failed.message(),
+        u"Couldn't load models from LM Studio: The server answered with an error (500).\nboom"_s);
     QCOMPARE(awaitFuture(service.discover(AiProvider::lmstudio, std::nullopt, lmStudio.baseUrl()))
                  .size(),
              2);

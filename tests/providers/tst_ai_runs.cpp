@@ -306,7 +306,10 @@ void TestAiRuns::failuresEndTheRunAndRecordNothing()
     m_openAi->answer({{u"never"_s}});
     RunOutcome outcome = run(transform(u"tone.formal"_s), u"x"_s);
     QVERIFY(outcome.error);
-    QCOMPARE(outcome.error->text(), u"401: Incorrect API key provided: [API key]."_s);
+    QCOMPARE(outcome.error->text(),
+             u"The server answered with an error (401).\nIncorrect API key provided: [API key]."_s);
+    // The user mends a refused key on the AI settings page, which the views offer to open.
+    QCOMPARE(outcome.error->settingsPage, std::optional(PreferencesCategory::ai));
 
     // A stream cut off after some text: the text stays delivered, the run fails.
     m_keys->keys.insert(AiProvider::openai, kKey);
@@ -316,6 +319,7 @@ void TestAiRuns::failuresEndTheRunAndRecordNothing()
     QCOMPARE(outcome.values, QStringList{u"partial"_s});
     QVERIFY(outcome.error);
     QCOMPARE(outcome.error->text(), u"The connection closed before the answer was complete"_s);
+    QCOMPARE(outcome.error->settingsPage, std::nullopt);
 
     // The keychain cannot be read.
     m_keys->failure = u"The Secret Service is not available (no D-Bus session)"_s;

@@ -13,6 +13,7 @@ class TestSearch : public QObject {
 private slots:
     void ranks_data();
     void ranks();
+    void equalScoresPutTheClosestNameFirst();
     void emptyQueryReturnsTheListUnchanged();
     void ignoresCase();
     void descriptionOnlyMatchesComeLast();
@@ -62,6 +63,17 @@ void TestSearch::ranks()
     QCOMPARE(got.first(1), expected.first(1));
     QCOMPARE(QSet<QString>(got.begin(), got.end()),
              QSet<QString>(expected.begin(), expected.end()));
+}
+
+void TestSearch::equalScoresPutTheClosestNameFirst()
+{
+    // Every JSON transform scores 33 for "json"; the formatter and the minifier, whose names
+    // the query covers most of, come before the string escapes.
+    const QStringList json = ids(searchTransforms(catalogue(), u"json"_s));
+    QCOMPARE(json.first(3),
+             (QStringList{u"dev.json_format"_s, u"dev.json_minify"_s, u"dev.json_to_csv"_s}));
+    QCOMPARE(json.indexOf(u"encoding.json_escape"_s), 3);
+    QCOMPARE(ids(searchTransforms(catalogue(), u"csv"_s)).first(), u"dev.csv_to_json"_s);
 }
 
 void TestSearch::emptyQueryReturnsTheListUnchanged()

@@ -91,8 +91,9 @@ void TestFullWindow::textStatistics_data()
     QTest::newRow("nothing") << QString() << u"0 chars · 0 words · 0 lines"_s;
     QTest::newRow("words across a line feed") << u"a b\nc"_s << u"5 chars · 3 words · 2 lines"_s;
     QTest::newRow("spaces only are no words but a line")
-        << u"   "_s << u"3 chars · 0 words · 1 lines"_s;
-    QTest::newRow("an emoji is two code units") << u"😀"_s << u"2 chars · 1 words · 1 lines"_s;
+        << u"   "_s << u"3 chars · 0 words · 1 line"_s;
+    QTest::newRow("one of each") << u"a"_s << u"1 char · 1 word · 1 line"_s;
+    QTest::newRow("an emoji is two code units") << u"😀"_s << u"2 chars · 1 word · 1 line"_s;
 }
 
 void TestFullWindow::textStatistics()

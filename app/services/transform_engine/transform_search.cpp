@@ -51,9 +51,14 @@ QList<ScoredTransform> rankTransforms(const QList<TransformDefinition>& transfor
         if (score > 0)
             ranked.append({score, transform});
     }
-    std::stable_sort(
-        ranked.begin(), ranked.end(),
-        [](const ScoredTransform& a, const ScoredTransform& b) { return a.score > b.score; });
+    // Among equal scores the query covers more of a shorter name ("json" is most of "JSON
+    // Format", less of "JSON String Escape"); equal lengths keep the catalogue's order.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const ScoredTransform& a, const ScoredTransform& b) {
+                         if (a.score != b.score)
+                             return a.score > b.score;
+                         return a.transform.name.size() < b.transform.name.size();
+                     });
     return ranked;
 }
 

@@ -3,6 +3,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString counted(qsizetype count, const QString& one, const QString& many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
+}
+
+} // namespace
+
 QString formatTextStats(const QString& text)
 {
     qsizetype words = 0;
@@ -16,8 +25,8 @@ QString formatTextStats(const QString& text)
         }
     }
     const qsizetype lines = text.isEmpty() ? 0 : text.count(u'\n') + 1;
-    return QString::number(text.size()) + u" chars · "_s + QString::number(words) + u" words · "_s +
-           QString::number(lines) + u" lines"_s;
+    return counted(text.size(), u"char"_s, u"chars"_s) + u" · "_s +
+           counted(words, u"word"_s, u"words"_s) + u" · "_s + counted(lines, u"line"_s, u"lines"_s);
 }
 
 QString formatElapsed(qint64 microseconds)

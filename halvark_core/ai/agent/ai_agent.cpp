@@ -31,6 +31,7 @@ void AiAgent::sendStream(const QString& text, const std::optional<QString>& syst
     connect(stream, &ChatStream::failed, this, [this, stream](const QString& message) {
         // An answer the provider stopped itself (cut, refused, filtered) is billed: its
         // usage is recorded before the run fails.
+        m_accessRefused = stream->wasAccessRefused();
         if (stream->wasStoppedByProvider())
             record(stream->usage(), message);
         else
@@ -65,7 +66,7 @@ void AiAgent::record(const std::optional<ChatUsage>& usage, const std::optional<
 void AiAgent::end(const std::optional<QString>& error)
 {
     if (error)
-        emit failed(*error);
+        emit failed(*error, m_accessRefused);
     else
         emit finished();
     deleteLater();

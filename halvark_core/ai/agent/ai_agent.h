@@ -47,7 +47,8 @@ signals:
     void finished();
     // The provider, the network or the recorder failed, or the provider stopped the
     // answer before it was whole (its usage is recorded then, before this signal).
-    void failed(const QString& message);
+    // accessRefused: the provider refused the key (the user mends it in the settings).
+    void failed(const QString& message, bool accessRefused);
 
 private:
     // Then ends the run: finished, or failed with `error` when given.
@@ -60,4 +61,5 @@ private:
     UsageRecorder& m_recorder;
     std::unique_ptr<ChatClient> m_client;
     bool m_started = false;
+    bool m_accessRefused = false;
 };

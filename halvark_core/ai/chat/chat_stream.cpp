@@ -39,6 +39,14 @@ void ChatStream::stopIncomplete(const QString& message)
     fail(message);
 }
 
+void ChatStream::refuseAccess(const QString& message)
+{
+    if (m_ended)
+        return;
+    m_accessRefused = true;
+    fail(message);
+}
+
 void ChatStream::fail(const QString& message)
 {
     if (m_ended)

@@ -32,6 +32,9 @@ public:
     void fail(const QString& message);
     // The provider ended the answer before it was whole; `message` says why.
     void stopIncomplete(const QString& message);
+    // The provider refused the credentials (401, 403): the user mends it in the settings.
+    void refuseAccess(const QString& message);
+    bool wasAccessRefused() const { return m_accessRefused; }
 
 signals:
     void delta(const QString& text);
@@ -43,4 +46,5 @@ private:
     std::optional<ChatUsage> m_usage;
     bool m_ended = false;
     bool m_stoppedByProvider = false;
+    bool m_accessRefused = false;
 };

@@ -174,7 +174,11 @@ ChatStream* HttpChatClient::postStream(const QString& path, const QJsonObject& b
         const int status = httpStatus(reply);
         if (status != 0 && (status < 200 || status >= 300)) {
             errorBody->append(reply->read(kMaxErrorBody));
-            stream->fail(scrubbed(httpErrorText(status, *errorBody)));
+            const QString text = scrubbed(httpErrorText(status, *errorBody));
+            if (refusesAccess(status))
+                stream->refuseAccess(text);
+            else
+                stream->fail(text);
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {

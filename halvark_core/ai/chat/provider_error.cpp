@@ -51,7 +51,12 @@ QString providerMessage(const QByteArray& body)
 
 QString httpErrorText(int status, const QByteArray& body)
 {
-    return QString::number(status) + u": "_s + providerMessage(body);
+    return u"The server answered with an error (%1).\n%2"_s.arg(status).arg(providerMessage(body));
+}
+
+bool refusesAccess(int status)
+{
+    return status == 401 || status == 403;
 }
 
 QString withoutSecret(QString text, const QString& secret)

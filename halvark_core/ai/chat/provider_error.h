@@ -11,9 +11,12 @@
 // {"message"}); the body's start when it is not JSON. Never the request or its headers.
 QString providerMessage(const QByteArray& body);
 
-// "401: invalid x-api-key" — the status first, so that classifying the error by its text
-// works whatever words the provider chose.
+// "The server answered with an error (401)." and, on the next line, the provider's own
+// words: the status in our sentence, so that classifying the error by its text works
+// whatever words the provider chose.
 QString httpErrorText(int status, const QByteArray& body);
+// The provider refused the request's credentials: the key is wrong, revoked or lacks access.
+bool refusesAccess(int status);
 
 // The text with every occurrence of `secret` replaced, so a provider that echoes the key
 // cannot put it into an error shown or logged.
