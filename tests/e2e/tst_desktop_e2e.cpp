@@ -772,13 +772,13 @@ void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
     QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
     if (qEnvironmentVariable("E2E_UNTRUSTED") == u"no-xtest") {
         // The card in the welcome says what is missing; no key can be pressed here to go on.
-        QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access needed: The X "
+        QVERIFY(logShows(*m_app, u"dialog: permission card Desktop access needed: The X "
                                  u"server has no XTEST extension"_s));
         return;
     }
     if (untrustedDisplay())
         return; // without a window manager nothing here can bring the window to the front
-    QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access granted"_s));
+    QVERIFY(logShows(*m_app, u"dialog: permission card Desktop access ready"_s));
     QVERIFY(!m_app->onboardingRecorded());
 
     // "Get started" holds the focus: Return presses it.
@@ -815,7 +815,7 @@ void TestDesktopE2e::theHotkeyWithoutXTestAsksForWhatIsMissing()
     // does what the hotkey does.
     QCOMPARE(m_app->startAgain({u"trigger"_s}).exitCode, 0);
     QVERIFY(logShows(*m_app, u"dialog: shown accessibilityRequiredDialog"_s));
-    QVERIFY(logShows(*m_app, u"dialog: permission card Accessibility access needed: The X "
+    QVERIFY(logShows(*m_app, u"dialog: permission card Desktop access needed: The X "
                              u"server has no XTEST extension"_s));
     // Shown over the full window, and nothing was captured.
     QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));

@@ -374,7 +374,7 @@ void TestFirstUse::thePermissionCardSaysWhatIsMissingAndChecksAgain()
     // What is missing, and what to do about it.
     QTRY_VERIFY(labelTexts(card).join(u'\n').contains(u"no XTEST extension"_s));
     QStringList texts = labelTexts(card);
-    QVERIFY(texts.contains(u"Accessibility access needed"_s));
+    QVERIFY(texts.contains(u"Desktop access needed"_s));
     QVERIFY(texts.join(u'\n').contains(u"Turn XTEST on"_s));
     QCOMPARE(card->actionButton()->text(), u"Check again"_s);
     QVERIFY(card->actionButton()->isVisible());
@@ -391,7 +391,7 @@ void TestFirstUse::thePermissionCardSaysWhatIsMissingAndChecksAgain()
     QTRY_VERIFY(
         labelTexts(card).join(u'\n').contains(u"pasted into whichever window has the focus"_s));
     texts = labelTexts(card);
-    QVERIFY(texts.contains(u"Accessibility access granted — the hotkey is ready to use."_s));
+    QVERIFY(texts.contains(u"Desktop access ready — the hotkey, capture and paste work here"_s));
     QVERIFY(!texts.join(u'\n').contains(u"XTEST"_s));
     QVERIFY(!card->actionButton()->isVisible());
 }
@@ -409,7 +409,7 @@ void TestFirstUse::theHotkeyWithoutXTestShowsTheRequiredDialog()
     AccessibilityRequiredDialog* required = nullptr;
     QTRY_VERIFY((required = shownWindow<AccessibilityRequiredDialog>()));
     QVERIFY(m_app->window().isVisible()); // dialogs live over the full window
-    QCOMPARE(required->titleLabel()->text(), u"Accessibility access required"_s);
+    QCOMPARE(required->titleLabel()->text(), u"Desktop access required"_s);
     QString texts = labelTexts(required).join(u'\n');
     QVERIFY(texts.contains(
         u"You pressed the Quellor Text hotkey, but it can\u2019t read your selection yet."_s));

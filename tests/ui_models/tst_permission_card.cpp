@@ -106,9 +106,9 @@ void TestPermissionCard::saysWhatIsMissingAndWhetherItBlocks()
     // While a check runs the button waits.
     QCOMPARE(content.checking, state == u"loading" || state == u"reloading");
     const QString expectedTitle =
-        panel == u"granted" ? u"Accessibility access granted — the hotkey is ready to use."_s
-        : panel == u"needsAccess" ? u"Accessibility access needed"_s
-                                  : u"Checking accessibility access…"_s;
+        panel == u"granted" ? u"Desktop access ready — the hotkey, capture and paste work here"_s
+        : panel == u"needsAccess" ? u"Desktop access needed"_s
+                                  : u"Checking desktop access…"_s;
     QCOMPARE(content.title, expectedTitle);
 }
 

@@ -47,14 +47,14 @@ PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& sta
     // A check of a known state keeps showing that state while it runs.
     if (status.isLoading() && !status.hasValue()) {
         content.panel = PermissionCardContent::Panel::checking;
-        content.title = u"Checking accessibility access…"_s;
+        content.title = u"Checking desktop access…"_s;
         content.checking = true;
         return content;
     }
     content.checking = status.isLoading();
     if (!status.hasValue()) {
         content.panel = PermissionCardContent::Panel::needsAccess;
-        content.title = u"Accessibility access needed"_s;
+        content.title = u"Desktop access needed"_s;
         content.body = u"Lets the hotkey copy your selection and paste results back. Quellor "
                        u"Text could not ask the desktop what it offers; check again in a "
                        u"moment."_s;
@@ -68,11 +68,11 @@ PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& sta
         content.findings.append(gapAdvice(gap));
     if (access.captureWorks()) {
         content.panel = PermissionCardContent::Panel::granted;
-        content.title = u"Accessibility access granted — the hotkey is ready to use."_s;
+        content.title = u"Desktop access ready — the hotkey, capture and paste work here"_s;
         return content;
     }
     content.panel = PermissionCardContent::Panel::needsAccess;
-    content.title = u"Accessibility access needed"_s;
+    content.title = u"Desktop access needed"_s;
     content.body = u"Lets the hotkey copy your selection and paste results back. Fix what is "
                    u"listed below, then choose Check again."_s;
     content.actionLabel = u"Check again"_s;

@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 
 AccessibilityRequiredDialog::AccessibilityRequiredDialog(StateContainer& state, QWidget* parent)
-    : AlertDialog(u"Accessibility access required"_s, kContentWidth, parent)
+    : AlertDialog(u"Desktop access required"_s, kContentWidth, parent)
 {
     setObjectName(u"accessibilityRequiredDialog"_s);
     addText(u"You pressed the Quellor Text hotkey, but it can\u2019t read your selection yet."_s);

@@ -209,7 +209,7 @@ QWidget* PaletteView::buildPreview()
     yolo->setSpacing(2);
     yolo->addWidget(new IconView(IconName::bolt, IconRole::primary, 14));
     yolo->addWidget(
-        ViewStyle::label(u"YOLO — applies when done"_s, u"labelMedium"_s, u"primary"_s));
+        ViewStyle::label(u"Skip preview — pastes when done"_s, u"labelMedium"_s, u"primary"_s));
     header->addWidget(m_yolo);
     m_spinner = new Spinner(10);
     m_spinner->setObjectName(u"previewSpinner"_s);

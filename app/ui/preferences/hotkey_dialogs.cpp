@@ -210,7 +210,7 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(std::optional<Transform
     m_error->setObjectName(u"hotkeyError"_s);
     layout->addWidget(m_error);
 
-    m_skipPreview = new QCheckBox(u"Skip preview (YOLO)"_s);
+    m_skipPreview = new QCheckBox(u"Skip preview (paste at once)"_s);
     m_skipPreview->setObjectName(u"skipPreview"_s);
     m_skipPreview->setChecked(editing && m_existing->skipPreview);
     layout->addWidget(m_skipPreview);

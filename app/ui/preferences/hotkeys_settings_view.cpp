@@ -55,7 +55,8 @@ HotkeysSettingsView::HotkeysSettingsView(Sources sources, QWidget* parent)
     layout->addWidget(prefsSectionHeader(u"Transform hotkeys"_s));
     layout->addWidget(settings_widgets::explanation(
         u"Give a transform its own global hotkey: pressing it in any app captures the selected "
-        u"text and runs that transform directly. With \"Skip preview (YOLO)\" the result is "
+        u"text and runs that transform directly. With \"Skip preview (paste at once)\" the result "
+        u"is "
         u"applied as soon as it's ready — no preview stop."_s));
     layout->addSpacing(12);
     m_add = settings_widgets::outlinedButton(IconName::add, u"Add transform hotkey"_s);
@@ -137,7 +138,7 @@ void HotkeysSettingsView::renderTiles()
         if (!name)
             title->setProperty("textTone", u"variant"_s);
         texts->addWidget(title);
-        auto* subtitle = new QLabel(hotkey.skipPreview ? u"Applies result immediately (YOLO)"_s
+        auto* subtitle = new QLabel(hotkey.skipPreview ? u"Pastes the result at once"_s
                                                        : u"Opens the palette with a preview"_s);
         subtitle->setProperty("textStyle", u"bodySmall"_s);
         subtitle->setProperty("textTone", u"variant"_s);
