@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -192,10 +194,6 @@ ModelPickerDialog::ModelPickerDialog(const Options& options, Listing listing,
     m_customTitle->setProperty("textStyle", u"bodyLarge"_s);
     m_customTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     customTexts->addWidget(m_customTitle);
-    auto* customSubtitle = mutedLabel(u"Custom model id"_s);
-    customSubtitle->setProperty("textStyle", u"bodySmall"_s);
-    customSubtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    customTexts->addWidget(customSubtitle);
     customLayout->addLayout(customTexts, 1);
     m_custom->hide();
     column->addWidget(m_custom);
@@ -341,10 +339,10 @@ void ModelPickerDialog::renderList()
     const std::optional<QString> custom = m_model->customCandidate();
     m_custom->setVisible(custom.has_value());
     if (custom) {
-        const QString title = u"Use \""_s + *custom + u"\""_s;
+        const QString title = u"Use “%1” as a custom model id"_s.arg(*custom);
         m_customTitle->setText(m_customTitle->fontMetrics().elidedText(title, Qt::ElideMiddle,
                                                                        kContentSize.width() - 60));
-        m_custom->setAccessibleName(title + u", custom model id"_s);
+        m_custom->setAccessibleName(title);
     }
     if (m_loading || m_error)
         return;
@@ -353,7 +351,9 @@ void ModelPickerDialog::renderList()
         return;
     }
     m_area->setCurrentWidget(m_list);
-    const int current = m_model->currentRow();
+    // What was typed exactly, else the model in use, else the best match: Enter takes it.
+    const int exact = m_model->exactRow();
+    const int current = exact >= 0 ? exact : m_model->currentRow();
     const int row = current >= 0 ? current : 0;
     m_list->setCurrentIndex(m_model->index(row));
     if (current >= 0)
@@ -375,14 +375,20 @@ bool ModelPickerDialog::eventFilter(QObject* watched, QEvent* event)
     const int key = static_cast<QKeyEvent*>(event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (watched == m_search) {
+        const bool listShown =
+            m_area->currentWidget() == m_list && m_list->currentIndex().isValid();
         if (enter) {
-            // Whatever is typed is the id, listed or not.
-            const QString id = m_search->text().trimmed();
-            if (!id.isEmpty())
+            // The highlighted model; what was typed only when no model matches it.
+            if (listShown)
+                choose(m_model->at(m_list->currentIndex().row()).id);
+            else if (const auto id = m_model->customCandidate())
                 choose(id);
             return true;
         }
-        if (key == Qt::Key_Down && m_area->currentWidget() == m_list) {
+        if (key == Qt::Key_Down && listShown) {
+            // The first Down already moves the highlight, as in any search list.
+            const int next = std::min(m_list->currentIndex().row() + 1, m_model->rowCount() - 1);
+            m_list->setCurrentIndex(m_model->index(next));
             m_list->setFocus(Qt::TabFocusReason);
             return true;
         }

@@ -107,6 +107,17 @@ int ModelPickerListModel::currentRow() const
     return -1;
 }
 
+int ModelPickerListModel::exactRow() const
+{
+    if (m_query.isEmpty())
+        return -1;
+    for (int row = 0; row < m_visible.size(); ++row) {
+        if (m_models.at(m_visible.at(row)).id == m_query)
+            return row;
+    }
+    return -1;
+}
+
 std::optional<QString> ModelPickerListModel::customCandidate() const
 {
     if (m_query.isEmpty())

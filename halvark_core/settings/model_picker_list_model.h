@@ -41,6 +41,8 @@ public:
     const QList<DiscoveredModel>& models() const { return m_models; }
     const DiscoveredModel& at(int row) const { return m_models.at(m_visible.at(row)); }
     // The row of the current model among the visible ones, or -1.
+    // The visible row whose id is exactly the query; -1 when none.
+    int exactRow() const;
     int currentRow() const;
 
     // The trimmed search text when it is not empty and no discovered model has exactly

@@ -64,6 +64,7 @@ private slots:
     void choosingAProviderRebuildsWhatBelongsToIt();
     void thePickerListsTheServedModelsAndChoosesOne();
     void aTypedModelIdIsTakenAndItsCostMayBeUntracked();
+    void enterTakesTheHighlightedModelOverWhatWasTyped();
     void clearAndCancelInThePicker();
     void listingFailuresShowWithRetry();
     void theKeyIsObscuredAndStoredTrimmed();
@@ -311,7 +312,7 @@ void TestAiSettingsPage::aTypedModelIdIsTakenAndItsCostMayBeUntracked()
     QCOMPARE(picker->emptyText()->text(),
              u"No matching models. Type a model id above to use a custom one."_s);
     QVERIFY(picker->customRow()->isVisible());
-    QCOMPARE(picker->customRow()->accessibleName(), u"Use \"my-own-model\", custom model id"_s);
+    QCOMPARE(picker->customRow()->accessibleName(), u"Use “my-own-model” as a custom model id"_s);
     QTest::keyClick(picker->searchField(), Qt::Key_Enter);
     QTRY_VERIFY(!picker->isVisible());
     QCOMPARE(m_config.modelFor(ModelTier::light), u"my-own-model"_s);
@@ -325,6 +326,43 @@ void TestAiSettingsPage::aTypedModelIdIsTakenAndItsCostMayBeUntracked()
     QTest::mouseClick(picker->customRow(), Qt::LeftButton);
     QTRY_VERIFY(!picker->isVisible());
     QCOMPARE(m_config.modelFor(ModelTier::advanced), u"alpha"_s);
+}
+
+void TestAiSettingsPage::enterTakesTheHighlightedModelOverWhatWasTyped()
+{
+    m_keys->keys.insert(AiProvider::other, u"sk-served"_s);
+    show(ModelConfig::forProvider(AiProvider::other)
+             .withBaseUrl(m_provider->baseUrl())
+             .withModel(ModelTier::standard, u"zeta-chat"_s));
+    // Part of a listed id: the highlighted match is chosen, not the fragment.
+    ModelPickerDialog* picker = openPicker(ModelTier::light);
+    QTRY_VERIFY(!picker->isLoading());
+    QTest::keyClicks(picker->searchField(), u"chat"_s);
+    QCOMPARE(picker->listModel()->rowCount(), 3);
+    QCOMPARE(picker->customRow()->accessibleName(), u"Use “chat” as a custom model id"_s);
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(m_config.modelFor(ModelTier::light), u"alpha-chat"_s);
+
+    // The first Down moves the highlight; Enter takes that row.
+    picker = openPicker(ModelTier::advanced);
+    QTRY_VERIFY(!picker->isLoading());
+    QTest::keyClicks(picker->searchField(), u"chat"_s);
+    QTest::keyClick(picker->searchField(), Qt::Key_Down);
+    QCOMPARE(picker->focusWidget(), picker->list());
+    QCOMPARE(picker->list()->currentIndex().row(), 1);
+    QTest::keyClick(picker->list(), Qt::Key_Return);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(m_config.modelFor(ModelTier::advanced), picker->listModel()->at(1).id);
+
+    // A listed id typed whole is that model.
+    picker = openPicker(ModelTier::standard);
+    QTRY_VERIFY(!picker->isLoading());
+    QTest::keyClicks(picker->searchField(), u"mid-chat"_s);
+    QVERIFY(!picker->customRow()->isVisible());
+    QTest::keyClick(picker->searchField(), Qt::Key_Enter);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(m_config.modelFor(ModelTier::standard), u"mid-chat"_s);
 }
 
 void TestAiSettingsPage::clearAndCancelInThePicker()
