@@ -44,6 +44,8 @@ private slots:
     void withoutAutoPasteTheResultIsOnlyCopied();
     void runRequests();
     void anEmptyResultNeitherRunsAgainNorAccepts();
+    void enterAndEscapeWhileAnAnswerStreams();
+    void escapeAsksBeforeAChainOfStepsGoes();
     void anAnswerTheProviderStoppedShowsItsErrorAndItsText();
     void keysThatAreConsumedOrIgnored_data();
     void keysThatAreConsumedOrIgnored();
@@ -60,6 +62,7 @@ private slots:
 private:
     int indexOf(const QString& id) const;
     void capture(const QString& text);
+    void useLocalModel(const FakeProvider& server, PricingCatalog& pricing);
     void runAndWait(const QString& id);
     QList<TransformHistoryData> history();
 
@@ -262,6 +265,80 @@ void TestPaletteController::anEmptyResultNeitherRunsAgainNorAccepts()
     QVERIFY(m_window->visible);
 }
 
+void TestPaletteController::useLocalModel(const FakeProvider& server, PricingCatalog& pricing)
+{
+    m_state->overridePricingCatalog(&pricing);
+    ModelConfig config =
+        ModelConfig::forProvider(AiProvider::lmstudio).withBaseUrl(server.baseUrl());
+    for (ModelTier tier : model_tier::all())
+        config = config.withModel(tier, u"qwen"_s);
+    m_state->modelConfigProvider().replace(config);
+}
+
+void TestPaletteController::enterAndEscapeWhileAnAnswerStreams()
+{
+    LoopbackHttpServer server;
+    FakeProvider lmStudio(server, FakeProvider::Protocol::openAi);
+    FakeProvider::Answer slow{{u"Dear "_s, u"Sir, "_s, u"thanks."_s}, FakeProvider::Usage{5, 7}};
+    slow.pieceBytes = 24;
+    slow.pauseMs = 30;
+    lmStudio.answer(slow);
+    PricingCatalog pricing;
+    useLocalModel(lmStudio, pricing);
+
+    // Enter while it streams: pasted once the answer is whole.
+    capture(u"hey"_s);
+    m_palette->onSelect(indexOf(u"tone.formal"_s));
+    QVERIFY(m_palette->isRunning());
+    m_palette->handleKey(Qt::Key_Return, Qt::NoModifier);
+    QCOMPARE(m_palette->footerHint(), u"Will paste when done · Esc to stop"_s);
+    QVERIFY(m_keys->pastedTexts.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_keys->pastedTexts, QStringList{u"Dear Sir, thanks."_s}, 10000);
+
+    // Escape while it streams stops it and keeps the palette; a second Escape closes.
+    m_window->visible = true;
+    capture(u"hey"_s);
+    m_palette->onSelect(indexOf(u"tone.formal"_s));
+    QVERIFY(m_palette->isRunning());
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!m_palette->isRunning());
+    QVERIFY(!m_palette->previewTransform());
+    QVERIFY(m_window->visible);
+    QCOMPARE(m_state->capturedTextProvider().value(), u"hey"_s);
+    QTest::qWait(300);
+    QCOMPARE(m_keys->pastedTexts.size(), 1);
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!m_window->visible);
+}
+
+void TestPaletteController::escapeAsksBeforeAChainOfStepsGoes()
+{
+    capture(u"Abc"_s);
+    runAndWait(u"case.upper"_s);
+    m_palette->chainResult();
+    runAndWait(u"case.lower"_s);
+    QCOMPARE(m_palette->chainStepsAtStake(), 2);
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(m_window->visible);
+    QCOMPARE(m_palette->footerHint(),
+             u"Esc again discards the chain of 2 steps · Enter to accept"_s);
+    // Any other key takes the first Escape back.
+    m_palette->handleKey(Qt::Key_Left, Qt::NoModifier);
+    QVERIFY(!m_palette->footerHint().startsWith(u"Esc again"_s));
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(m_window->visible);
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!m_window->visible);
+    QVERIFY(!m_palette->chain().isNotEmpty());
+
+    // One step is discarded at once, as before.
+    m_window->visible = true;
+    capture(u"Abc"_s);
+    runAndWait(u"case.upper"_s);
+    m_palette->handleKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!m_window->visible);
+}
+
 void TestPaletteController::anAnswerTheProviderStoppedShowsItsErrorAndItsText()
 {
     // A local model whose answer its content filter stops halfway.
@@ -271,12 +348,7 @@ void TestPaletteController::anAnswerTheProviderStoppedShowsItsErrorAndItsText()
     answer.stopReason = u"content_filter"_s;
     lmStudio.answer(answer);
     PricingCatalog pricing;
-    m_state->overridePricingCatalog(&pricing);
-    ModelConfig config =
-        ModelConfig::forProvider(AiProvider::lmstudio).withBaseUrl(lmStudio.baseUrl());
-    for (ModelTier tier : model_tier::all())
-        config = config.withModel(tier, u"qwen"_s);
-    m_state->modelConfigProvider().replace(config);
+    useLocalModel(lmStudio, pricing);
     PaletteView view(*m_palette);
 
     capture(u"hey"_s);

@@ -162,6 +162,12 @@ bool PaletteController::showPreview() const
 QString PaletteController::footerHint() const
 {
     const bool hasText = m_previewText && !m_previewText->isEmpty();
+    if (m_discardArmed) {
+        return u"Esc again discards the chain of %1 steps · Enter to accept"_s.arg(
+            chainStepsAtStake());
+    }
+    if (m_isRunning && m_pasteWhenDone)
+        return u"Will paste when done · Esc to stop"_s;
     if (m_isRunning && m_autoApply)
         return u"Streaming result… applies automatically when done · Esc to cancel"_s;
     if (m_isRunning)
@@ -221,6 +227,8 @@ void PaletteController::resetPreview()
     m_errorSettingsPage.reset();
     m_isRunning = false;
     m_autoApply = false;
+    m_pasteWhenDone = false;
+    m_discardArmed = false;
     emit changed();
 }
 
@@ -261,6 +269,7 @@ void PaletteController::moveSelection(int delta)
 
 void PaletteController::onSearchChanged(const QString& text)
 {
+    m_discardArmed = false;
     m_state.searchQueryProvider().replace(text);
     m_selectedIndex = 0;
     resetPreview();
@@ -281,8 +290,10 @@ void PaletteController::onSelect(int index)
         return;
     }
     const bool same = m_previewTransform && m_previewTransform->id == transform.id;
-    if (same && m_isRunning)
+    if (same && m_isRunning) {
+        pasteWhenDone();
         return;
+    }
     if (same && !m_errorText && m_previewText) {
         // A finished run with nothing in it neither runs again nor accepts.
         if (!m_previewText->isEmpty())
@@ -336,6 +347,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     m_errorSettingsPage.reset();
     m_isRunning = true;
     m_autoApply = autoApply;
+    m_pasteWhenDone = false;
     emit changed();
     restoreFocus();
 
@@ -362,7 +374,8 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
         cancelRun();
         emit changed();
         trace("run ended");
-        if (m_autoApply && !badInput && !m_errorText && m_previewText && !m_previewText->isEmpty())
+        if ((m_autoApply || m_pasteWhenDone) && !badInput && !m_errorText && m_previewText &&
+            !m_previewText->isEmpty())
             accept();
     });
 }
@@ -372,6 +385,10 @@ void PaletteController::accept()
     // One hand-over at a time: a second Ctrl+Enter before the window hid pastes nothing.
     if (m_accepting)
         return;
+    if (m_isRunning) {
+        pasteWhenDone();
+        return;
+    }
     const bool chainingPreview = canChain();
     QString text;
     if (chainingPreview)
@@ -452,6 +469,37 @@ void PaletteController::jumpChainTo(int cursor)
     moveChain([this, cursor] { m_chain.jumpTo(cursor); });
 }
 
+void PaletteController::pasteWhenDone()
+{
+    if (m_pasteWhenDone)
+        return;
+    m_pasteWhenDone = true;
+    emit changed();
+    trace("paste when done");
+}
+
+int PaletteController::chainStepsAtStake() const
+{
+    return int(m_chain.appliedSteps().size()) + (canChain() ? 1 : 0);
+}
+
+void PaletteController::escape()
+{
+    // A running answer stops; the palette stays for another choice.
+    if (m_isRunning) {
+        resetPreview();
+        restoreFocus();
+        trace("run stopped");
+        return;
+    }
+    if (chainStepsAtStake() > 1 && !m_discardArmed) {
+        m_discardArmed = true;
+        emit changed();
+        return;
+    }
+    dismiss();
+}
+
 void PaletteController::dismiss()
 {
     resetPreview();
@@ -498,12 +546,17 @@ bool PaletteController::handleKey(int key, Qt::KeyboardModifiers modifiers, bool
     const bool vim = vimModeEnabled();
     const bool command = hasCommand(modifiers);
     const bool shift = modifiers & Qt::ShiftModifier;
+    // Any other key takes back a first Escape over a chain.
+    if (key != Qt::Key_Escape && m_discardArmed) {
+        m_discardArmed = false;
+        emit changed();
+    }
     switch (key) {
     case Qt::Key_Escape:
         if (vim && m_searchHasFocus)
             enterNormalMode();
         else
-            dismiss();
+            escape();
         return true;
     case Qt::Key_J:
     case Qt::Key_K:

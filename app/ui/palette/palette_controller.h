@@ -99,8 +99,14 @@ public:
     void redoChain();
     void jumpChainTo(int cursor);
     void dismiss();
+    // Escape: stops a running answer, asks once before a chain of several steps goes, and
+    // otherwise closes the palette.
+    void escape();
     void expandToFullWindow();
     void resetPreview();
+    void pasteWhenDone();
+    // The steps an Escape would throw away: those applied and a result previewed.
+    int chainStepsAtStake() const;
     void restoreFocus();
     void enterInsertMode();
     void enterNormalMode();
@@ -151,6 +157,10 @@ private:
     std::optional<PreferencesCategory> m_errorSettingsPage;
     bool m_isRunning = false;
     bool m_autoApply = false;
+    // Enter came while the answer streamed: it is pasted once whole.
+    bool m_pasteWhenDone = false;
+    // Escape was pressed once over a chain of several steps: the next one discards it.
+    bool m_discardArmed = false;
     bool m_pendingAutoApply = false;
     bool m_searchHasFocus = false;
     bool m_vimWasOn = false;
