@@ -31,6 +31,8 @@ AppSettings AppSettingsNotifier::read(PreferencesStore& store, const QLocale& lo
 
     if (store.holdsValid(prefs::translationLanguages)) {
         s.translationLanguages = store.value(prefs::translationLanguages);
+        // A code is one transform id: a repeat in a file written elsewhere is read once.
+        s.translationLanguages.removeDuplicates();
     } else {
         // Fixed once from the system locale, so a later locale change does not move it.
         const auto code =
@@ -88,8 +90,12 @@ QFuture<void> AppSettingsNotifier::setThemeMode(ThemeMode mode)
 
 QFuture<void> AppSettingsNotifier::setTranslationLanguages(const QStringList& codes)
 {
-    replace(changed([&](AppSettings& s) { s.translationLanguages = codes; }));
-    return m_store.set(prefs::translationLanguages, codes);
+    // Each code becomes a "Translate to" transform with the code in its id: a repeat is
+    // not stored (two chips, two transforms sharing one id).
+    QStringList unique = codes;
+    unique.removeDuplicates();
+    replace(changed([&](AppSettings& s) { s.translationLanguages = unique; }));
+    return m_store.set(prefs::translationLanguages, unique);
 }
 
 QFuture<void> AppSettingsNotifier::setHotkey(const KeyChord& chord)

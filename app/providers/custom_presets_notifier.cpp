@@ -5,12 +5,32 @@
 #include "app/core/text/text_lines.h"
 #include "app/providers/stored_json_list.h"
 
+#include <QSet>
+
 #include <chrono>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The first preset of each id: an id names one transform (its pins and hotkeys follow it),
+// so a repeat, from a file written elsewhere or a caller's list, is not kept.
+QList<CustomPreset> firstOfEachId(QList<CustomPreset> presets)
+{
+    QSet<QString> seen;
+    presets.removeIf([&seen](const CustomPreset& preset) {
+        if (seen.contains(preset.id))
+            return true;
+        seen.insert(preset.id);
+        return false;
+    });
+    return presets;
+}
+
+} // namespace
+
 CustomPresetsNotifier::CustomPresetsNotifier(PreferencesStore& store, Clock clock)
-    : ValueHolder(readStoredList<CustomPreset>(store, prefs::customPresets))
+    : ValueHolder(firstOfEachId(readStoredList<CustomPreset>(store, prefs::customPresets)))
     , m_store(store)
     , m_clock(clock ? std::move(clock) : Clock([] {
         return qint64(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -79,6 +99,6 @@ QStringList CustomPresetsNotifier::linkedReferenceFiles() const
 
 QFuture<void> CustomPresetsNotifier::persist(QList<CustomPreset> presets)
 {
-    replace(std::move(presets));
+    replace(firstOfEachId(std::move(presets)));
     return writeStoredList(m_store, prefs::customPresets, value());
 }

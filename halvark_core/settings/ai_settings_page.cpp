@@ -25,3 +25,9 @@ QWidget* AiSettingsPage::createWidget()
 {
     return m_makeView();
 }
+
+void AiSettingsPage::windowClosed(QWidget* content)
+{
+    if (auto* view = qobject_cast<AiSettingsView*>(content))
+        view->forgetUnsaved();
+}

@@ -16,6 +16,7 @@ public:
     QString title() const override;
     QIcon icon() const override;
     QWidget* createWidget() override;
+    void windowClosed(QWidget* content) override;
 
 private:
     std::function<AiSettingsView*()> m_makeView;

@@ -41,6 +41,11 @@ void AiSettingsView::setConfig(const ModelConfig& config)
     m_panel->setConfig(config);
 }
 
+void AiSettingsView::forgetUnsaved()
+{
+    m_panel->forgetUnsaved();
+}
+
 void AiSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -28,6 +28,8 @@ public:
     AiSettingsView(const ModelConfig& config, Services services, QWidget* parent = nullptr);
 
     void setConfig(const ModelConfig& config);
+    // Drops what was typed and not saved and the last connection test: Settings closed.
+    void forgetUnsaved();
     ProviderSettingsPanel* panel() const { return m_panel; }
 
 signals:

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel,
                              QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
 {
     setObjectName(u"confirmDialog"_s);
     setWindowTitle(title);
@@ -37,9 +37,11 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     buttons->addWidget(cancel);
     auto* confirm = settings_widgets::filledButton(confirmLabel);
     confirm->setObjectName(u"confirm"_s);
+    // Only a deliberate choice confirms: Enter runs the focused button, Cancel when none.
+    confirm->setAutoDefault(false);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    cancel->setFocus();
+    setSafeButton(cancel);
 }

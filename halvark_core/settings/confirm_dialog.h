@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
 
-// A question with Cancel and a filled confirming button; dismissing it counts as no.
-class ConfirmDialog : public QDialog {
+// A question about something that cannot be undone, with Cancel and a filled confirming
+// button. Cancel is the default and has the focus when it opens; dismissing it counts as no.
+class ConfirmDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

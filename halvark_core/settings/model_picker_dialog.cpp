@@ -132,7 +132,7 @@ QLabel* mutedLabel(const QString& text = QString())
 
 ModelPickerDialog::ModelPickerDialog(const Options& options, Listing listing,
                                      const PricingCatalog& catalog, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_options(options)
     , m_listing(std::move(listing))
 {

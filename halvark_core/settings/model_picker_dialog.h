@@ -5,8 +5,8 @@
 #include "halvark_core/ai/ai_provider.h"
 #include "halvark_core/ai/discovery/model_discovery_service.h"
 #include "halvark_core/ai/model_catalog.h"
+#include "halvark_core/settings/button_dialog.h"
 
-#include <QDialog>
 #include <QFuture>
 
 #include <functional>
@@ -25,7 +25,7 @@ class QToolButton;
 // The model picker of one tier: the provider's own listing, searchable, with prices, the
 // tier's current model ticked; or any model id typed into the search field. Closes with
 // an outcome (a model id, or none to go back to the default) or with nothing (cancelled).
-class ModelPickerDialog : public QDialog {
+class ModelPickerDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

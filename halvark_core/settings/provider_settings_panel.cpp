@@ -79,6 +79,11 @@ void ProviderSettingsPanel::setConfig(const ModelConfig& config)
     m_test->setConfig(config);
 }
 
+void ProviderSettingsPanel::forgetUnsaved()
+{
+    buildProviderParts();
+}
+
 void ProviderSettingsPanel::buildProviderParts()
 {
     const AiProvider provider = m_config.activeProvider;

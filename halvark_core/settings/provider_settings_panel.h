@@ -35,6 +35,9 @@ public:
 
     const ModelConfig& config() const { return m_config; }
     void setConfig(const ModelConfig& config);
+    // Builds the parts below the drop-down afresh from the stored configuration and key:
+    // unsaved key or address text, a shown key and the last test result are gone.
+    void forgetUnsaved();
 
     QComboBox* providerBox() const { return m_providerBox; }
     TierModelPicker* tierPicker(ModelTier tier) const;

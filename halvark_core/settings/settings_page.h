@@ -18,4 +18,7 @@ public:
     virtual QIcon icon() const = 0;
     // The page's content; the caller takes ownership.
     virtual QWidget* createWidget() = 0;
+    // The window closed: `content` (made by createWidget) drops what it held only for this
+    // visit (unsaved typing, a last result), so the next opening shows what is stored.
+    virtual void windowClosed(QWidget* /*content*/) {}
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "halvark_core/usage/usage_summary_panel.h"
 
+#include "app/core/exception_text.h"
 #include "halvark_core/settings/busy_indicator.h"
 #include "halvark_core/settings/prefs_section_header.h"
 #include "halvark_core/settings/settings_trace.h"
@@ -137,6 +138,11 @@ UsageSummaryPanel::UsageSummaryPanel(UsageRecorder& recorder,
     m_reset->setAccessibleName(u"Reset usage stats"_s);
     header->addWidget(m_reset, 0, Qt::AlignVCenter);
     column->addLayout(header);
+    m_resetError = settings_widgets::errorText();
+    m_resetError->setObjectName(u"usageResetError"_s);
+    m_resetError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_resetError->hide();
+    column->addWidget(m_resetError);
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -214,8 +220,10 @@ void UsageSummaryPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each showing starts at All and reads what has been recorded since.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_resetError->hide();
         m_loader->setPeriod(UsagePeriod::all);
+    }
 }
 
 void UsageSummaryPanel::reset()
@@ -223,6 +231,7 @@ void UsageSummaryPanel::reset()
     if (m_loader->isLoading() || m_resetting || !m_onReset)
         return;
     m_resetting = true;
+    m_resetError->hide();
     render();
     QFuture<void> done;
     try {
@@ -240,7 +249,18 @@ void UsageSummaryPanel::reset()
         else
             self->render();
     };
-    done.then(this, reload).onFailed(this, reload);
+    // A failed delete removed nothing: the summary stays as shown, and the page says so.
+    auto failed = [self](const std::exception_ptr& error) {
+        if (!self)
+            return;
+        self->m_resetting = false;
+        self->m_resetError->setText(u"Usage stats were not reset: "_s + exceptionText(error) +
+                                    u". Nothing was deleted."_s);
+        self->m_resetError->show();
+        settings_trace::step(u"usage reset failed"_s);
+        self->render();
+    };
+    done.then(this, reload).onFailed(this, [failed] { failed(std::current_exception()); });
 }
 
 void UsageSummaryPanel::render()

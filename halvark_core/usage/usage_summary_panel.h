@@ -39,7 +39,8 @@ private:
 
 // "API Usage & Costs": the period chips, then the totals and the costs by task and by
 // model of that period, summed off the UI thread. Each showing starts again at All.
-// Reset runs `onReset` (which asks first) and then loads again.
+// Reset runs `onReset` (which asks first) and then loads again; a reset that fails says so
+// under the header and leaves the summary on screen as it was.
 class UsageSummaryPanel : public QWidget {
     Q_OBJECT
 
@@ -51,6 +52,8 @@ public:
     QPushButton* resetButton() const { return m_reset; }
     QToolButton* periodChip(UsagePeriod period) const;
     QLabel* errorText() const { return m_error; }
+    // Why the last reset failed; hidden while there is nothing to say.
+    QLabel* resetErrorText() const { return m_resetError; }
     QLabel* emptyText() const { return m_empty; }
     QWidget* content() const { return m_content; }
     UsageRowsView* totals() const { return m_totals; }
@@ -76,6 +79,7 @@ private:
     QList<QToolButton*> m_chips;
     QWidget* m_busy = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_resetError = nullptr;
     QLabel* m_empty = nullptr;
     QWidget* m_content = nullptr;
     UsageRowsView* m_totals = nullptr;

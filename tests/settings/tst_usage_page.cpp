@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +100,7 @@ private slots:
     void aHundredThousandEventsLoadOffTheUiThread();
     void aResetWhileASummaryLoadsLeavesNothingStale();
     void aFailedReadShowsItsError();
+    void aResetThatFailsSaysSoAndKeepsTheUsage();
 
 private:
     void showView();
@@ -316,6 +319,52 @@ void TestUsagePage::aFailedReadShowsItsError()
     // Another period tries again.
     QTest::mouseClick(panel.periodChip(UsagePeriod::sevenDays), Qt::LeftButton);
     QTRY_VERIFY(panel.errorText()->isVisible());
+}
+
+void TestUsagePage::aResetThatFailsSaysSoAndKeepsTheUsage()
+{
+    awaitFuture(m_recorder->record(
+        usageEvent(QDateTime::currentDateTimeUtc(), u"m"_s, u"tone.formal"_s, 0.02)));
+    showView();
+    QVERIFY(loaded());
+    QVERIFY(panel()->content()->isVisible());
+    const QString shownCost = panel()->totals()->valueAt(0);
+    QVERIFY(!panel()->resetErrorText()->isVisible());
+
+    // Another program writing to the database holds its write lock: the delete cannot run.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"otherWriter"_s);
+        other.setDatabaseName(m_database->filePath());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY2(hold.exec(u"BEGIN IMMEDIATE"_s), qPrintable(hold.lastError().text()));
+
+        QTest::mouseClick(panel()->resetButton(), Qt::LeftButton);
+        ConfirmDialog* ask = resetDialog(m_view.get());
+        QVERIFY(ask);
+        QTest::mouseClick(ask->findChild<QPushButton*>(u"confirm"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->resetErrorText()->isVisible(), 30000);
+        QVERIFY(panel()->resetErrorText()->text().startsWith(u"Usage stats were not reset: "_s));
+        QVERIFY(panel()->resetErrorText()->text().contains(u"locked"_s));
+        QVERIFY(panel()->resetErrorText()->text().endsWith(u"Nothing was deleted."_s));
+        // The summary stays as it was, and Reset can be tried again.
+        QVERIFY(panel()->content()->isVisible());
+        QCOMPARE(panel()->totals()->valueAt(0), shownCost);
+        QVERIFY(panel()->resetButton()->isEnabled());
+        QVERIFY(hold.exec(u"ROLLBACK"_s));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"otherWriter"_s);
+    QCOMPARE(awaitFuture(m_recorder->query(std::nullopt)).size(), 1);
+
+    // Tried again with the lock gone: it goes, and the message with it.
+    QTest::mouseClick(panel()->resetButton(), Qt::LeftButton);
+    ConfirmDialog* ask = resetDialog(m_view.get());
+    QVERIFY(ask);
+    QTest::mouseClick(ask->findChild<QPushButton*>(u"confirm"_s), Qt::LeftButton);
+    QTRY_VERIFY(panel()->emptyText()->isVisible());
+    QVERIFY(!panel()->resetErrorText()->isVisible());
+    QVERIFY(awaitFuture(m_recorder->query(std::nullopt)).isEmpty());
 }
 
 QTEST_MAIN(TestUsagePage)

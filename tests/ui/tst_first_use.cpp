@@ -8,7 +8,9 @@
 #include "app/core/settings/preferences_store.h"
 #include "app/desktop_app.h"
 #include "app/providers/app_settings_notifier.h"
+#include "app/providers/custom_presets_notifier.h"
 #include "app/providers/state_container.h"
+#include "app/providers/transform_hotkeys_notifier.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/tray_service.h"
@@ -19,8 +21,20 @@
 #include "app/ui/onboarding/accessibility_required_dialog.h"
 #include "app/ui/onboarding/hotkey_hero.h"
 #include "app/ui/onboarding/onboarding_dialog.h"
+#include "app/ui/palette/transform_argument_dialog.h"
+#include "app/ui/preferences/custom_preset_editor_dialog.h"
+#include "app/ui/preferences/hotkey_dialogs.h"
+#include "app/ui/preferences/hotkey_recorder_field.h"
+#include "app/ui/preferences/hotkeys_settings_view.h"
+#include "app/ui/preferences/language_picker_dialog.h"
+#include "app/ui/preferences/preferences_dialog.h"
+#include "app/ui/preferences/transforms_settings_view.h"
 #include "app/ui/shell/main_window.h"
 #include "app/ui/updates/update_banner.h"
+#include "halvark_core/settings/confirm_dialog.h"
+#include "halvark_core/usage/usage_recorder.h"
+#include "halvark_core/usage/usage_settings_view.h"
+#include "halvark_core/usage/usage_summary_panel.h"
 #include "halvark_updates/update_scheduler.h"
 #include "tests/support/await_future.h"
 #include "tests/support/fake_desktop.h"
@@ -28,8 +42,12 @@
 #include "tests/support/loopback_http_server.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -115,8 +133,15 @@ private slots:
     void theNoticeBarAnnouncesSkipsAndDismisses();
     void checkingOnDemandShowsEachResult_data();
     void checkingOnDemandShowsEachResult();
+    void enterAndSpaceRunOnlyTheFocusedButton_data();
+    void enterAndSpaceRunOnlyTheFocusedButton();
+    void enterOnADestructiveDialogAsItOpensDestroysNothing_data();
+    void enterOnADestructiveDialogAsItOpensDestroysNothing();
 
 private:
+    // Settings on that page, over the program's window.
+    QWidget* openSettings(PreferencesCategory category);
+    int usageEvents();
     void startApp(bool atLogin = false);
     void stopApp();
     PreferencesStore store() const;
@@ -541,6 +566,342 @@ void TestFirstUse::checkingOnDemandShowsEachResult()
     QCOMPARE(store().value(prefs::lastUpdateCheckAt), lastCheck);
     QCOMPARE(store().value(prefs::skippedUpdateVersion), std::nullopt);
     QVERIFY(!m_app->window().findChild<UpdateBanner*>()->isVisible());
+}
+
+// ------------------------------------------------------------ the keyboard in the dialogs
+
+namespace {
+
+// Each dialog of the program with a button besides its main one.
+enum class DialogCase {
+    welcomeDocumentation,
+    launchNotNow,
+    launchDontAskAgain,
+    updateLater,
+    deletePresetCancel,
+    resetUsageCancel,
+    globalHotkeyCancel,
+    globalHotkeyResetToDefault,
+    transformHotkeyCancel,
+    presetEditorCancel,
+    languagePickerCancel,
+    argumentCancel,
+};
+
+// Puts the focus on the button, as Tab would, and presses the key there.
+void pressOn(QAbstractButton* button, Qt::Key key)
+{
+    QVERIFY(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, key);
+}
+
+template <typename T>
+T* waitShown(const QString& objectName = {})
+{
+    T* found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = shownWindow<T>(objectName)) != nullptr; }))
+        qWarning("no %s shown", T::staticMetaObject.className());
+    return found;
+}
+
+const KeyChord kCtrlAltK =
+    KeyChord::create(KeyboardKey::logical(Qt::Key_K), QStringList{u"control"_s, u"alt"_s});
+
+} // namespace
+
+QWidget* TestFirstUse::openSettings(PreferencesCategory category)
+{
+    m_app->actions().openPreferences(category);
+    auto* dialog = m_app->window().findChild<PreferencesDialog*>();
+    if (!dialog || !QTest::qWaitFor([dialog] { return dialog->isVisible(); }))
+        return nullptr;
+    return dialog->pageContent(category);
+}
+
+int TestFirstUse::usageEvents()
+{
+    return int(awaitFuture(m_app->state().usageRecorderProvider().query(std::nullopt)).size());
+}
+
+void TestFirstUse::enterAndSpaceRunOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<int>("dialogCase");
+    QTest::addColumn<int>("key");
+    const QList<std::pair<const char*, DialogCase>> cases = {
+        {"welcome: Documentation", DialogCase::welcomeDocumentation},
+        {"launch at login: Not now", DialogCase::launchNotNow},
+        {"launch at login: Don't ask again", DialogCase::launchDontAskAgain},
+        {"update available: Later", DialogCase::updateLater},
+        {"delete custom transform: Cancel", DialogCase::deletePresetCancel},
+        {"reset usage stats: Cancel", DialogCase::resetUsageCancel},
+        {"set global hotkey: Cancel", DialogCase::globalHotkeyCancel},
+        {"set global hotkey: Reset to default", DialogCase::globalHotkeyResetToDefault},
+        {"add transform hotkey: Cancel", DialogCase::transformHotkeyCancel},
+        {"new custom transform: Cancel", DialogCase::presetEditorCancel},
+        {"add language: Cancel", DialogCase::languagePickerCancel},
+        {"transform argument: Cancel", DialogCase::argumentCancel},
+    };
+    for (const auto& [name, dialogCase] : cases) {
+        QTest::newRow(QByteArray(QByteArray("Enter on ") + name).constData())
+            << int(dialogCase) << int(Qt::Key_Return);
+        QTest::newRow(QByteArray(QByteArray("Space on ") + name).constData())
+            << int(dialogCase) << int(Qt::Key_Space);
+    }
+}
+
+void TestFirstUse::enterAndSpaceRunOnlyTheFocusedButton()
+{
+    QFETCH(int, dialogCase);
+    QFETCH(int, key);
+    const auto which = DialogCase(dialogCase);
+    const auto press = Qt::Key(key);
+    const bool aboutLaunchAtLogin =
+        which == DialogCase::launchNotNow || which == DialogCase::launchDontAskAgain;
+    {
+        PreferencesStore prefs = store();
+        if (which != DialogCase::welcomeDocumentation)
+            awaitFuture(prefs.set(prefs::hasCompletedOnboarding, true));
+        if (!aboutLaunchAtLogin)
+            awaitFuture(prefs.set(prefs::launchAtLoginPromptDismissed, true));
+        awaitFuture(prefs.set(prefs::lastUpdateCheckAt,
+                              std::optional(QDateTime::currentMSecsSinceEpoch() - 3'600'000)));
+        awaitFuture(prefs.set(prefs::autoUpdateCheckEnabled, false));
+    }
+    m_latest = "0.2.0";
+    startApp(which == DialogCase::updateLater);
+    StateContainer& state = m_app->state();
+
+    switch (which) {
+    case DialogCase::welcomeDocumentation: {
+        OnboardingDialog* welcome = waitShown<OnboardingDialog>();
+        QVERIFY(welcome);
+        pressOn(welcome->documentationButton(), press);
+        // Its own action: the pages open, the welcome stays, nothing is recorded.
+        QCOMPARE(m_urls.opened.size(), 1);
+        QVERIFY(m_urls.opened.first().path().endsWith(u"/quellor-text/docs/"_s));
+        QVERIFY(welcome->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!state.appSettingsProvider().value().hasCompletedOnboarding);
+        return;
+    }
+    case DialogCase::launchNotNow:
+    case DialogCase::launchDontAskAgain: {
+        AlertDialog* prompt = waitShown<AlertDialog>(u"launchAtLoginPrompt"_s);
+        QVERIFY(prompt);
+        const bool dontAsk = which == DialogCase::launchDontAskAgain;
+        pressOn(buttonNamed(prompt, dontAsk ? u"Don't ask again"_s : u"Not now"_s), press);
+        QTRY_VERIFY(!shownWindow<AlertDialog>(u"launchAtLoginPrompt"_s));
+        QTRY_COMPARE(store().value(prefs::launchAtLoginPromptCount), 1);
+        QCOMPARE(store().value(prefs::launchAtLoginPromptDismissed), dontAsk);
+        QTest::qWait(100);
+        QVERIFY(!m_host->autostartEnabled);
+        return;
+    }
+    case DialogCase::updateLater: {
+        QTRY_VERIFY(m_app->controller().tray());
+        m_app->controller().tray()->activate(u"check_updates"_s);
+        AlertDialog* result = waitShown<AlertDialog>(u"updateResult"_s);
+        QVERIFY(result);
+        QCOMPARE(result->titleLabel()->text(), u"Update available"_s);
+        pressOn(buttonNamed(result, u"Later"_s), press);
+        QTRY_VERIFY(!shownWindow<AlertDialog>(u"updateResult"_s));
+        QTest::qWait(100);
+        QVERIFY(m_urls.opened.isEmpty());
+        return;
+    }
+    case DialogCase::deletePresetCancel: {
+        state.customPresetsProvider().add(u"Keep me"_s, u"x"_s, std::nullopt, ModelTier::light);
+        auto* page =
+            qobject_cast<TransformsSettingsView*>(openSettings(PreferencesCategory::transforms));
+        QVERIFY(page);
+        QTRY_COMPARE(page->tiles().size(), 1);
+        QTest::mouseClick(page->tiles().first()->deleteButton(), Qt::LeftButton);
+        auto* confirm = waitShown<ConfirmDialog>();
+        QVERIFY(confirm);
+        pressOn(confirm->findChild<QPushButton*>(u"cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<ConfirmDialog>());
+        QTest::qWait(100);
+        QCOMPARE(state.customPresetsProvider().value().size(), 1);
+        return;
+    }
+    case DialogCase::resetUsageCancel: {
+        awaitFuture(state.usageRecorderProvider().record({QDateTime::currentDateTimeUtc(),
+                                                          AiProvider::openai,
+                                                          u"m"_s,
+                                                          10,
+                                                          5,
+                                                          0.01,
+                                                          u"t"_s,
+                                                          {}}));
+        auto* page = qobject_cast<UsageSettingsView*>(openSettings(PreferencesCategory::usage));
+        QVERIFY(page);
+        QTRY_VERIFY(page->panel()->resetButton()->isEnabled());
+        QTest::mouseClick(page->panel()->resetButton(), Qt::LeftButton);
+        auto* confirm = waitShown<ConfirmDialog>(u"resetUsageDialog"_s);
+        QVERIFY(confirm);
+        pressOn(confirm->findChild<QPushButton*>(u"cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<ConfirmDialog>());
+        QTest::qWait(100);
+        QCOMPARE(usageEvents(), 1);
+        return;
+    }
+    case DialogCase::globalHotkeyCancel:
+    case DialogCase::globalHotkeyResetToDefault: {
+        awaitFuture(state.appSettingsProvider().setHotkey(kCtrlAltK));
+        auto* page = qobject_cast<HotkeysSettingsView*>(openSettings(PreferencesCategory::hotkeys));
+        QVERIFY(page);
+        QTest::mouseClick(page->changeGlobalButton(), Qt::LeftButton);
+        auto* dialog = waitShown<HotkeyRecorderDialog>();
+        QVERIFY(dialog);
+        QTest::keyClick(dialog->field(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(dialog->saveButton()->isEnabled());
+        const bool reset = which == DialogCase::globalHotkeyResetToDefault;
+        pressOn(reset ? dialog->resetButton() : buttonNamed(dialog, u"Cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<HotkeyRecorderDialog>());
+        QTest::qWait(100);
+        // Reset to default removes the stored chord; Cancel keeps it. Neither saves Ctrl+Alt+J.
+        const std::optional<KeyChord> stored = state.appSettingsProvider().value().hotkey;
+        if (reset)
+            QCOMPARE(stored, std::nullopt);
+        else
+            QCOMPARE(stored, std::optional(kCtrlAltK));
+        return;
+    }
+    case DialogCase::transformHotkeyCancel: {
+        auto* page = qobject_cast<HotkeysSettingsView*>(openSettings(PreferencesCategory::hotkeys));
+        QVERIFY(page);
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        auto* dialog = waitShown<TransformHotkeyEditorDialog>();
+        QVERIFY(dialog);
+        dialog->picker()->setCurrentIndex(0);
+        QTest::keyClick(dialog->field(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(dialog->saveButton()->isEnabled());
+        pressOn(buttonNamed(dialog, u"Cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<TransformHotkeyEditorDialog>());
+        QTest::qWait(100);
+        QVERIFY(state.transformHotkeysProvider().value().isEmpty());
+        return;
+    }
+    case DialogCase::presetEditorCancel: {
+        auto* page =
+            qobject_cast<TransformsSettingsView*>(openSettings(PreferencesCategory::transforms));
+        QVERIFY(page);
+        QTest::mouseClick(page->addPresetButton(), Qt::LeftButton);
+        auto* editor = waitShown<CustomPresetEditorDialog>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor->nameField(), u"Voice"_s);
+        editor->instructionField()->setPlainText(u"Sound like me"_s);
+        QVERIFY(editor->saveButton()->isEnabled());
+        pressOn(editor->findChild<QPushButton*>(u"cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<CustomPresetEditorDialog>());
+        QTest::qWait(100);
+        QVERIFY(state.customPresetsProvider().value().isEmpty());
+        return;
+    }
+    case DialogCase::languagePickerCancel: {
+        const QStringList before = state.appSettingsProvider().value().translationLanguages;
+        auto* page =
+            qobject_cast<TransformsSettingsView*>(openSettings(PreferencesCategory::transforms));
+        QVERIFY(page);
+        QTest::mouseClick(page->addLanguageButton(), Qt::LeftButton);
+        auto* picker = waitShown<LanguagePickerDialog>();
+        QVERIFY(picker);
+        QVERIFY(picker->list()->count() > 0);
+        pressOn(buttonNamed(picker, u"Cancel"_s), press);
+        QTRY_VERIFY(!shownWindow<LanguagePickerDialog>());
+        QTest::qWait(100);
+        QCOMPARE(state.appSettingsProvider().value().translationLanguages, before);
+        return;
+    }
+    case DialogCase::argumentCancel: {
+        QFuture<std::optional<QString>> asked = TransformArgumentDialog::ask(
+            &m_app->window(), u"e.g. French"_s, u"Language"_s, u"Translate to…"_s);
+        auto* dialog = waitShown<TransformArgumentDialog>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->field(), u"French"_s);
+        QVERIFY(dialog->runButton()->isEnabled());
+        pressOn(buttonNamed(dialog, u"Cancel"_s), press);
+        QTRY_VERIFY(asked.isFinished());
+        QCOMPARE(asked.result(), std::nullopt);
+        return;
+    }
+    }
+    QFAIL("a case without a check");
+}
+
+void TestFirstUse::enterOnADestructiveDialogAsItOpensDestroysNothing_data()
+{
+    QTest::addColumn<bool>("usage");
+    QTest::newRow("delete custom transform") << false;
+    QTest::newRow("reset usage stats") << true;
+}
+
+void TestFirstUse::enterOnADestructiveDialogAsItOpensDestroysNothing()
+{
+    QFETCH(bool, usage);
+    {
+        PreferencesStore prefs = store();
+        awaitFuture(prefs.set(prefs::hasCompletedOnboarding, true));
+        awaitFuture(prefs.set(prefs::launchAtLoginPromptDismissed, true));
+    }
+    startApp();
+    StateContainer& state = m_app->state();
+    if (usage) {
+        awaitFuture(state.usageRecorderProvider().record({QDateTime::currentDateTimeUtc(),
+                                                          AiProvider::openai,
+                                                          u"m"_s,
+                                                          10,
+                                                          5,
+                                                          0.01,
+                                                          u"t"_s,
+                                                          {}}));
+        auto* page = qobject_cast<UsageSettingsView*>(openSettings(PreferencesCategory::usage));
+        QVERIFY(page);
+        QTRY_VERIFY(page->panel()->resetButton()->isEnabled());
+        QTest::mouseClick(page->panel()->resetButton(), Qt::LeftButton);
+    } else {
+        state.customPresetsProvider().add(u"Keep me"_s, u"x"_s, std::nullopt, ModelTier::light);
+        auto* page =
+            qobject_cast<TransformsSettingsView*>(openSettings(PreferencesCategory::transforms));
+        QVERIFY(page);
+        QTRY_COMPARE(page->tiles().size(), 1);
+        QTest::mouseClick(page->tiles().first()->deleteButton(), Qt::LeftButton);
+    }
+    auto* confirm = waitShown<ConfirmDialog>();
+    QVERIFY(confirm);
+    // The safe answer has the focus and is the default; the Enter goes where the keyboard's
+    // would, to the focused control.
+    QPushButton* cancel = confirm->findChild<QPushButton*>(u"cancel"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), cancel);
+    QCOMPARE(confirm->defaultButton(), cancel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!shownWindow<ConfirmDialog>());
+    QTest::qWait(100);
+    if (usage)
+        QCOMPARE(usageEvents(), 1);
+    else
+        QCOMPARE(state.customPresetsProvider().value().size(), 1);
+
+    // Enter sent to the dialog itself, the focus on nothing in it, is Cancel too.
+    if (usage) {
+        auto* page = qobject_cast<UsageSettingsView*>(openSettings(PreferencesCategory::usage));
+        QTRY_VERIFY(page->panel()->resetButton()->isEnabled());
+        QTest::mouseClick(page->panel()->resetButton(), Qt::LeftButton);
+    } else {
+        auto* page =
+            qobject_cast<TransformsSettingsView*>(openSettings(PreferencesCategory::transforms));
+        QTest::mouseClick(page->tiles().first()->deleteButton(), Qt::LeftButton);
+    }
+    confirm = waitShown<ConfirmDialog>();
+    QVERIFY(confirm);
+    QTest::keyClick(confirm, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY(!shownWindow<ConfirmDialog>());
+    QTest::qWait(100);
+    if (usage)
+        QCOMPARE(usageEvents(), 1);
+    else
+        QCOMPARE(state.customPresetsProvider().value().size(), 1);
 }
 
 QTEST_MAIN(TestFirstUse)

@@ -7,6 +7,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
+#include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/system_status_notifiers.h"
@@ -31,10 +32,16 @@
 #include "app/ui/preferences/transforms_settings_view.h"
 #include "halvark_core/ai/pricing/pricing_catalog.h"
 #include "halvark_core/ai/pricing/pricing_catalog_source.h"
+#include "halvark_core/settings/ai_settings_view.h"
+#include "halvark_core/settings/api_key_input.h"
+#include "halvark_core/settings/base_url_input.h"
 #include "halvark_core/settings/confirm_dialog.h"
+#include "halvark_core/settings/provider_settings_panel.h"
+#include "halvark_core/settings/test_connection_button.h"
 #include "tests/support/await_future.h"
 #include "tests/support/desktop_state.h"
 #include "tests/support/memory_key_store.h"
+#include "tests/support/refused_port.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,10 +55,16 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPromise>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <sys/stat.h>
 
@@ -75,6 +88,29 @@ Dialog* openDialog(QWidget* window)
     qWarning("no %s opened", Dialog::staticMetaObject.className());
     return nullptr;
 }
+
+// The wheel turned over the middle of `widget` as the mouse does it: a spontaneous event,
+// which Qt hands to the parents when the widget leaves it.
+void wheelOver(QWidget* widget, int delta)
+{
+    const QPointF local = QRectF(widget->rect()).center();
+    QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(widget, &event);
+}
+
+// Every item view that asks its style says a single click activates, as some desktops set.
+class SingleClickStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QStringList capsOf(HotkeyRecorderField* field)
 {
@@ -130,6 +166,14 @@ private slots:
     void languagesAreAddedAndRemoved();
     void unknownLanguageCodesAreKeptButNotShown();
     void theFileDialogOffersMarkdownAndTextFiles();
+
+    // What outlives a visit, and the wheel.
+    void aLinkedFileRemovedWhileSettingsWasClosedShowsAsNotFound();
+    void closingSettingsForgetsUnsavedTextAndTheLastTest();
+    void theWheelOverAnUnfocusedDropDownScrollsThePage_data();
+    void theWheelOverAnUnfocusedDropDownScrollsThePage();
+    void oneClickAddsALanguageOnceWhereAClickActivates();
+    void aRepeatedIdIsNeverStored();
 
 private:
     PreferencesDialog* open(PreferencesCategory page);
@@ -1021,11 +1065,11 @@ void TestPreferences::deletingAsksFirst()
 void TestPreferences::languagesAreAddedAndRemoved()
 {
     AppSettingsNotifier& settings = m_state->appSettingsProvider();
-    settings.setTranslationLanguages({u"fr"_s, u"es"_s, u"fr"_s});
+    settings.setTranslationLanguages({u"fr"_s, u"es"_s});
     open(PreferencesCategory::transforms);
     auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
     QCOMPARE(transforms->languageChips(),
-             (QStringList{u"French (Français)"_s, u"Spanish (Español)"_s, u"French (Français)"_s}));
+             (QStringList{u"French (Français)"_s, u"Spanish (Español)"_s}));
 
     QTest::mouseClick(transforms->addLanguageButton(), Qt::LeftButton);
     auto* picker = openDialog<LanguagePickerDialog>(m_window.get());
@@ -1043,11 +1087,10 @@ void TestPreferences::languagesAreAddedAndRemoved()
     QCOMPARE(picker->list()->count(), 1);
     QCOMPARE(picker->list()->item(0)->text(), u"German\nDeutsch"_s);
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
-    QTRY_COMPARE(settings.value().translationLanguages,
-                 (QStringList{u"fr"_s, u"es"_s, u"fr"_s, u"de"_s}));
+    QTRY_COMPARE(settings.value().translationLanguages, (QStringList{u"fr"_s, u"es"_s, u"de"_s}));
     QTRY_COMPARE(transforms->languageChips().last(), u"German (Deutsch)"_s);
 
-    // A chip's delete removes every occurrence of its code.
+    // A chip's delete removes its code.
     QTest::mouseClick(transforms->languageChip(0)->findChild<QToolButton*>(), Qt::LeftButton);
     QCOMPARE(settings.value().translationLanguages, (QStringList{u"es"_s, u"de"_s}));
     QTRY_COMPARE(transforms->languageChips(),
@@ -1089,6 +1132,202 @@ void TestPreferences::theFileDialogOffersMarkdownAndTextFiles()
     QTest::keyClick(openDialog<QFileDialog>(m_window.get()), Qt::Key_Escape);
     QTRY_VERIFY(cancelled.isFinished());
     QCOMPARE(cancelled.result(), std::nullopt);
+}
+
+// ------------------------------------------------- what outlives a visit, and the wheel
+
+void TestPreferences::aLinkedFileRemovedWhileSettingsWasClosedShowsAsNotFound()
+{
+    const QString style = writeFile(u"style.md"_s, "be brief");
+    m_state->customPresetsProvider().add(u"Brief"_s, u"Apply it"_s, style, ModelTier::light);
+    PreferencesDialog* dialog = open(PreferencesCategory::transforms);
+    auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
+    QTRY_COMPARE(transforms->tiles().size(), 1);
+    ReferenceFileChip* chip = transforms->tiles().first()->chip();
+    QTRY_VERIFY(chip->text().startsWith(u"style.md · "_s));
+    QVERIFY(!chip->reportsProblem());
+
+    // Gone while Settings was closed: the page kept from the last visit says so.
+    dialog->reject();
+    QVERIFY(QFile::remove(style));
+    open(PreferencesCategory::transforms);
+    QCOMPARE(transforms->tiles().first()->chip(), chip);
+    QTRY_COMPARE(chip->text(), u"style.md · not found"_s);
+    QVERIFY(chip->reportsProblem());
+
+    // Back while another page was showing: turning to the page again finds it.
+    dialog->select(PreferencesCategory::general);
+    writeFile(u"style.md"_s, "be brief");
+    dialog->select(PreferencesCategory::transforms);
+    QTRY_VERIFY(!chip->reportsProblem());
+    QVERIFY(chip->text().startsWith(u"style.md · "_s));
+}
+
+void TestPreferences::closingSettingsForgetsUnsavedTextAndTheLastTest()
+{
+    const RefusedPort refusing;
+    QVERIFY(refusing.port() != 0);
+    const QString address = u"http://127.0.0.1:%1/v1"_s.arg(refusing.port());
+    awaitFuture(m_state->modelConfigProvider().setConfig(
+        ModelConfig::forProvider(AiProvider::other).withBaseUrl(address)));
+    awaitFuture(m_state->apiKeyStoreProvider().setKey(AiProvider::other, u"sk-stored"_s));
+    PreferencesDialog* dialog = open(PreferencesCategory::ai);
+    ProviderSettingsPanel* panel =
+        qobject_cast<AiSettingsView*>(page(PreferencesCategory::ai))->panel();
+    QTRY_VERIFY(!panel->apiKeyInput()->isLoading());
+    QCOMPARE(panel->apiKeyInput()->field()->text(), u"sk-stored"_s);
+
+    // A key typed and shown, an address typed, a test run; none of it saved.
+    panel->apiKeyInput()->field()->selectAll();
+    QTest::keyClicks(panel->apiKeyInput()->field(), u"sk-typed"_s);
+    QTest::mouseClick(panel->apiKeyInput()->eyeButton(), Qt::LeftButton);
+    QVERIFY(!panel->apiKeyInput()->isObscured());
+    QTest::keyClicks(panel->baseUrlInput()->field(), u"/unsaved"_s);
+    QTest::mouseClick(panel->testButton()->button(), Qt::LeftButton);
+    QTRY_VERIFY(panel->testButton()->result().has_value());
+    QVERIFY(panel->testButton()->resultLine()->isVisible());
+
+    dialog->reject();
+    open(PreferencesCategory::ai);
+    QTRY_VERIFY(panel->apiKeyInput() && !panel->apiKeyInput()->isLoading());
+    // What is stored, obscured, and no result of a test from the last visit.
+    QCOMPARE(panel->apiKeyInput()->field()->text(), u"sk-stored"_s);
+    QVERIFY(panel->apiKeyInput()->isObscured());
+    QVERIFY(!panel->apiKeyInput()->isChanged());
+    QCOMPARE(panel->baseUrlInput()->field()->text(), address);
+    QVERIFY(!panel->baseUrlInput()->isChanged());
+    QVERIFY(!panel->testButton()->result().has_value());
+    QVERIFY(!panel->testButton()->resultLine()->isVisible());
+    // Nothing of it reached the keyring or the configuration.
+    QCOMPARE(awaitFuture(m_state->apiKeyStoreProvider().getKey(AiProvider::other)),
+             std::optional(u"sk-stored"_s));
+    QCOMPARE(m_state->modelConfigProvider().value().baseUrlOverride(), std::optional(address));
+}
+
+void TestPreferences::theWheelOverAnUnfocusedDropDownScrollsThePage_data()
+{
+    QTest::addColumn<int>("categoryValue");
+    QTest::newRow("the General page") << int(PreferencesCategory::general);
+    QTest::newRow("the AI Models page") << int(PreferencesCategory::ai);
+}
+
+void TestPreferences::theWheelOverAnUnfocusedDropDownScrollsThePage()
+{
+    QFETCH(int, categoryValue);
+    const auto category = PreferencesCategory(categoryValue);
+    // A window small enough that every page scrolls.
+    m_window->resize(640, 420);
+    PreferencesDialog* dialog = open(category);
+    // Active, so that the focus (which the wheel must not take) is somewhere.
+    QTRY_VERIFY(QApplication::focusWidget());
+    QWidget* content = page(category);
+    auto* area =
+        dialog->findChild<QScrollArea*>(u"page_"_s + preferences_category::valueName(category));
+    QVERIFY(area);
+    QScrollBar* scroll = area->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+
+    QList<QWidget*> controls;
+    for (QWidget* widget : content->findChildren<QWidget*>()) {
+        if ((qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)) &&
+            widget->isVisibleTo(content))
+            controls.append(widget);
+    }
+    QVERIFY(!controls.isEmpty());
+    for (QWidget* control : std::as_const(controls)) {
+        const QByteArray what = control->metaObject()->className() + QByteArray(" ") +
+                                control->accessibleName().toUtf8();
+        dialog->sidebar()->item(int(category))->setFocus();
+        scroll->setValue(0);
+        area->ensureWidgetVisible(control);
+        if (scroll->value() == scroll->maximum())
+            scroll->setValue(scroll->maximum() - 1);
+        const int scrolledTo = scroll->value();
+        auto* combo = qobject_cast<QComboBox*>(control);
+        auto* spin = qobject_cast<QAbstractSpinBox*>(control);
+        const int index = combo ? combo->currentIndex() : -1;
+        const QString text = spin ? spin->text() : QString();
+        const AppSettings settings = m_state->appSettingsProvider().value();
+        const ModelConfig config = m_state->modelConfigProvider().value();
+
+        wheelOver(control, -120);
+        QVERIFY2(!control->hasFocus(), what.constData());
+        if (combo)
+            QVERIFY2(combo->currentIndex() == index, what.constData());
+        if (spin)
+            QVERIFY2(spin->text() == text, what.constData());
+        QVERIFY2(scroll->value() > scrolledTo, what.constData());
+        QTest::qWait(50);
+        QVERIFY(m_state->appSettingsProvider().value() == settings);
+        QVERIFY(m_state->modelConfigProvider().value() == config);
+
+        // Focused, it takes the wheel as usual.
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY2(control->hasFocus(), what.constData());
+        const int before = scroll->value();
+        wheelOver(control, combo && combo->currentIndex() == 0 ? -120 : 120);
+        if (combo)
+            QVERIFY2(combo->currentIndex() != index, what.constData());
+        QCOMPARE(scroll->value(), before);
+    }
+}
+
+void TestPreferences::oneClickAddsALanguageOnceWhereAClickActivates()
+{
+    AppSettingsNotifier& settings = m_state->appSettingsProvider();
+    awaitFuture(settings.setTranslationLanguages({u"fr"_s}));
+    open(PreferencesCategory::transforms);
+    auto* transforms = qobject_cast<TransformsSettingsView*>(page(PreferencesCategory::transforms));
+    QTest::mouseClick(transforms->addLanguageButton(), Qt::LeftButton);
+    auto* picker = openDialog<LanguagePickerDialog>(m_window.get());
+    QVERIFY(picker);
+    SingleClickStyle style;
+    picker->list()->setStyle(&style);
+    QVERIFY(picker->list()->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick,
+                                               nullptr, picker->list()));
+    QListWidgetItem* first = picker->list()->item(0);
+    const QString code = first->data(Qt::UserRole).toString();
+    QTest::mouseClick(picker->list()->viewport(), Qt::LeftButton, {},
+                      picker->list()->visualItemRect(first).center());
+    QTRY_COMPARE(settings.value().translationLanguages, (QStringList{u"fr"_s, code}));
+    QTest::qWait(100);
+    QCOMPARE(settings.value().translationLanguages, (QStringList{u"fr"_s, code}));
+    QTRY_COMPARE(transforms->languageChips().size(), 2);
+    int translations = 0;
+    for (const TransformDefinition& transform : m_state->allTransformsProvider().value())
+        translations += transform.id.endsWith(u'.' + code) ? 1 : 0;
+    QCOMPARE(translations, 1);
+}
+
+void TestPreferences::aRepeatedIdIsNeverStored()
+{
+    // A language list with a repeat, handed in directly: stored once.
+    AppSettingsNotifier& settings = m_state->appSettingsProvider();
+    awaitFuture(settings.setTranslationLanguages({u"fr"_s, u"es"_s, u"fr"_s}));
+    QCOMPARE(settings.value().translationLanguages, (QStringList{u"fr"_s, u"es"_s}));
+    QCOMPARE(m_desktop->store.value(prefs::translationLanguages), (QStringList{u"fr"_s, u"es"_s}));
+
+    // Files written elsewhere with repeats: each id read once, the first kept.
+    DesktopState fresh(this);
+    fresh.store.set(prefs::translationLanguages, QStringList{u"de"_s, u"de"_s, u"ja"_s});
+    const CustomPreset first{u"custom.preset.1"_s, u"One"_s, u"first"_s, ModelTier::light, {}};
+    const CustomPreset again{u"custom.preset.1"_s, u"Two"_s, u"second"_s, ModelTier::light, {}};
+    fresh.store.set(prefs::customPresets, std::optional<QString>(u"["_s + first.toJson() + u","_s +
+                                                                 again.toJson() + u"]"_s));
+    QCOMPARE(fresh.state.appSettingsProvider().value().translationLanguages,
+             (QStringList{u"de"_s, u"ja"_s}));
+    CustomPresetsNotifier& presets = fresh.state.customPresetsProvider();
+    QCOMPARE(presets.value().size(), 1);
+    QCOMPARE(presets.value().first().name, u"One"_s);
+    // Written back once, with the one just added beside it.
+    QFuture<void> written;
+    presets.add(u"Three"_s, u"third"_s, std::nullopt, ModelTier::light, &written);
+    awaitFuture(written);
+    QCOMPARE(presets.value().size(), 2);
+    QVERIFY(presets.value().at(0).id != presets.value().at(1).id);
+    QVERIFY(!fresh.store.value(prefs::customPresets)->contains(u"second"_s));
 }
 
 QTEST_MAIN(TestPreferences)

@@ -15,7 +15,7 @@ constexpr int kIconSize = 24;
 } // namespace
 
 AlertDialog::AlertDialog(const QString& title, int contentWidth, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_contentWidth(contentWidth)
 {
     setObjectName(u"alertDialog"_s);
@@ -79,8 +79,9 @@ QPushButton* AlertDialog::addAction(const QString& label, int answer, Emphasis e
 {
     auto* button = new QPushButton(label);
     button->setAccessibleName(label);
-    button->setAutoDefault(emphasis == Emphasis::filled);
-    button->setDefault(emphasis == Emphasis::filled);
+    // Enter runs the focused action (the base class sees to it); the filled one is what
+    // Enter runs from elsewhere, unless the dialog named a safe default already.
+    button->setAutoDefault(false);
     if (emphasis == Emphasis::filled)
         button->setProperty("themeRole", u"filled"_s);
     connect(button, &QPushButton::clicked, this, [this, answer] {
@@ -88,5 +89,7 @@ QPushButton* AlertDialog::addAction(const QString& label, int answer, Emphasis e
         accept();
     });
     m_actions->addWidget(button);
+    if (emphasis == Emphasis::filled && !defaultButton())
+        setDefaultButton(button);
     return button;
 }

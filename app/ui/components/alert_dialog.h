@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
+
 #include <QIcon>
 
 #include <optional>
@@ -14,7 +15,7 @@ class QVBoxLayout;
 // An alert: an optional icon, a title, content of a fixed width, and a row of actions at
 // the bottom right. Each action closes the dialog with its own answer; Escape (and a
 // click outside, where the caller allows it) closes it with none.
-class AlertDialog : public QDialog {
+class AlertDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

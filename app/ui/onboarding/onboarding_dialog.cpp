@@ -85,7 +85,7 @@ QWidget* pointer(IconName icon, const QString& html)
 } // namespace
 
 OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
 {
     setObjectName(u"onboardingDialog"_s);
     setWindowTitle(u"Welcome to Quellor Text"_s);
@@ -168,10 +168,10 @@ OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, Q
     m_getStarted->setObjectName(u"onboardingGetStarted"_s);
     m_getStarted->setProperty("themeRole", u"filled"_s);
     m_getStarted->setAccessibleName(u"Get started"_s);
-    m_getStarted->setDefault(true);
     connect(m_getStarted, &QPushButton::clicked, this, &QDialog::accept);
     footer->addWidget(m_getStarted);
     layout->addLayout(footer);
+    setDefaultButton(m_getStarted);
 
     setTabOrder(m_close, m_card);
     m_getStarted->setFocus();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
+
 #include <QFuture>
 #include <QVariant>
 
@@ -16,7 +17,7 @@ class StateContainer;
 // The welcome: the hotkey, whether it can work here, what the two kinds of transforms are
 // and where to set things up. Closing it by any way completes it; the actions then record
 // onboarding as done.
-class OnboardingDialog : public QDialog {
+class OnboardingDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

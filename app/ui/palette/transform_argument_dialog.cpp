@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 TransformArgumentDialog::TransformArgumentDialog(const QString& title, const QString& label,
                                                  const QString& hint, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
 {
     setWindowTitle(title);
     setModal(true);
@@ -29,7 +29,6 @@ TransformArgumentDialog::TransformArgumentDialog(const QString& title, const QSt
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
     m_run = buttons->addButton(u"Run"_s, QDialogButtonBox::AcceptRole);
-    m_run->setDefault(true);
     m_run->setEnabled(false);
     layout->addWidget(buttons);
     connect(m_field, &QLineEdit::textChanged, this,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
+
 #include <QFuture>
 
 #include <optional>
@@ -10,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 
 // Asks for the argument of a transform that needs one (a language, an instruction).
-class TransformArgumentDialog : public QDialog {
+class TransformArgumentDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

@@ -53,7 +53,7 @@ public:
 
 CustomPresetEditorDialog::CustomPresetEditorDialog(std::optional<CustomPreset> existing,
                                                    ReferenceFilePicker pickFile, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_pickFile(std::move(pickFile))
 {
     const bool editing = existing.has_value();

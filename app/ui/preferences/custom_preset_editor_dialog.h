@@ -4,8 +4,7 @@
 #include "app/core/presets/custom_preset.h"
 #include "app/services/transform_engine/reference_file.h"
 #include "app/ui/preferences/reference_file_views.h"
-
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
 
 #include <optional>
 
@@ -19,7 +18,7 @@ class SegmentedButton;
 
 // "New custom transform" / "Edit custom transform": name, instruction, an optional linked
 // reference file and the model tier. Nothing is stored here: the caller stores the result.
-class CustomPresetEditorDialog : public QDialog {
+class CustomPresetEditorDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

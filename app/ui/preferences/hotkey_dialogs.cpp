@@ -56,7 +56,7 @@ HotkeyRecorderDialog::HotkeyRecorderDialog(const KeyChord& inUse,
                                            QList<TransformHotkey> transformHotkeys,
                                            QList<TransformDefinition> transforms, ChordProbe probe,
                                            QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_recorded(inUse)
     , m_transformHotkeys(std::move(transformHotkeys))
     , m_transforms(std::move(transforms))
@@ -85,9 +85,9 @@ HotkeyRecorderDialog::HotkeyRecorderDialog(const KeyChord& inUse,
     auto* cancel = settings_widgets::textButton(u"Cancel"_s);
     buttons->addWidget(cancel);
     m_save = settings_widgets::filledButton(u"Save"_s);
-    m_save->setDefault(true);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
+    setDefaultButton(m_save);
     // From the field, Tab reaches Save first: press the chord, Tab, Enter.
     setTabOrder(m_field, m_save);
     setTabOrder(m_save, cancel);
@@ -154,7 +154,7 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(std::optional<Transform
                                                          QList<TransformHotkey> hotkeys,
                                                          QList<TransformDefinition> transforms,
                                                          ChordProbe probe, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_existing(std::move(existing))
     , m_globalInUse(globalInUse)
     , m_hotkeys(std::move(hotkeys))
@@ -222,9 +222,9 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(std::optional<Transform
     auto* cancel = settings_widgets::textButton(u"Cancel"_s);
     buttons->addWidget(cancel);
     m_save = settings_widgets::filledButton(u"Save"_s);
-    m_save->setDefault(true);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
+    setDefaultButton(m_save);
     setTabOrder(m_picker, m_field);
     setTabOrder(m_field, m_skipPreview);
     setTabOrder(m_skipPreview, m_save);

@@ -4,8 +4,8 @@
 #include "app/core/records/key_chord.h"
 #include "app/core/records/transform_hotkey.h"
 #include "app/core/transforms/transform_definition.h"
+#include "halvark_core/settings/button_dialog.h"
 
-#include <QDialog>
 #include <QFuture>
 
 #include <functional>
@@ -23,7 +23,7 @@ using ChordProbe = std::function<QFuture<void>(const KeyChord&)>;
 
 // "Set global hotkey": records a chord; Save (only with a modifier, and only once the chord
 // could be grabbed), Reset to default, or Cancel.
-class HotkeyRecorderDialog : public QDialog {
+class HotkeyRecorderDialog : public ButtonDialog {
     Q_OBJECT
 
 public:
@@ -60,7 +60,7 @@ private:
 // "Add transform hotkey" / "Edit transform hotkey": a transform, a chord and whether to
 // skip the preview. Save needs a transform, a chord with a modifier, no conflict, and a
 // chord the desktop lets us grab.
-class TransformHotkeyEditorDialog : public QDialog {
+class TransformHotkeyEditorDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

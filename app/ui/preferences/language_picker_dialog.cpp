@@ -17,7 +17,7 @@
 using namespace Qt::StringLiterals;
 
 LanguagePickerDialog::LanguagePickerDialog(QStringList chosen, QWidget* parent)
-    : QDialog(parent)
+    : ButtonDialog(parent)
     , m_chosen(std::move(chosen))
 {
     setObjectName(u"languagePicker"_s);
@@ -93,6 +93,9 @@ void LanguagePickerDialog::render()
 
 void LanguagePickerDialog::choose(const QString& code)
 {
+    // One choice per opening: with single-click activation a click is also an activation.
+    if (m_code)
+        return;
     m_code = code;
     accept();
 }

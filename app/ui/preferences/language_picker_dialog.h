@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDialog>
+#include "halvark_core/settings/button_dialog.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -14,7 +15,7 @@ class QStackedLayout;
 // "Add language": a search field and the catalogue's languages not yet chosen; choosing
 // one (click, or Enter on it; Enter in the search field takes the first) closes the dialog
 // with its code.
-class LanguagePickerDialog : public QDialog {
+class LanguagePickerDialog : public ButtonDialog {
     Q_OBJECT
 
 public:

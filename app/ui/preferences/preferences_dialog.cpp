@@ -29,7 +29,7 @@ constexpr int kPageMargin = 24;
 } // namespace
 
 PreferencesDialog::PreferencesDialog(std::vector<Page> pages, QWidget* host)
-    : QDialog(host)
+    : ButtonDialog(host)
     , m_pages(std::move(pages))
 {
     // A part of the host window, not a window of its own.
@@ -163,6 +163,19 @@ void PreferencesDialog::openOn(PreferencesCategory category)
     show();
     raise();
     m_sidebar->item(m_current)->setFocus(Qt::PopupFocusReason);
+}
+
+void PreferencesDialog::done(int result)
+{
+    const bool wasOpen = isVisible();
+    ButtonDialog::done(result);
+    if (!wasOpen)
+        return;
+    // The window is kept for the next opening; what a page held for this visit is not.
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_scrollAreas[i])
+            m_pages[i].page->windowClosed(m_scrollAreas[i]->widget());
+    }
 }
 
 void PreferencesDialog::placePanel()

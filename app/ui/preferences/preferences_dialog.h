@@ -2,9 +2,8 @@
 #pragma once
 
 #include "app/core/settings/preferences_category.h"
+#include "halvark_core/settings/button_dialog.h"
 #include "halvark_core/settings/settings_page.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <vector>
@@ -23,7 +22,7 @@ class QToolButton;
 //
 // The window is made once and shown again on each opening; each page's content is made the
 // first time the page is shown and kept, reading the shared state itself.
-class PreferencesDialog : public QDialog {
+class PreferencesDialog : public ButtonDialog {
     Q_OBJECT
 
 public:
@@ -56,6 +55,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void done(int result) override;
 
 private:
     int indexOf(PreferencesCategory category) const;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPromise>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,9 +129,22 @@ void ReferenceFileChip::setPath(const QString& path)
     m_path = path;
     m_status.reset();
     render();
+    check();
+}
+
+void ReferenceFileChip::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again: look again, keeping the last answer until the new one is in.
+    if (!event->spontaneous() && m_status)
+        check();
+}
+
+void ReferenceFileChip::check()
+{
     // Only the latest check counts; a check that returns after the chip is gone is dropped.
     const int generation = ++m_generation;
-    checkReferenceFile(path).then(this, [this, generation](const ReferenceFileStatus& status) {
+    checkReferenceFile(m_path).then(this, [this, generation](const ReferenceFileStatus& status) {
         if (generation != m_generation)
             return;
         m_status = status;

@@ -47,7 +47,8 @@ private:
 
 // The small chip of a custom transform that links a file: a paper clip and the file's
 // name with its size, or what is wrong with it in the error colour. Checks the file when
-// made and whenever it is given another path.
+// made, whenever it is given another path and on every showing: the file may have gone
+// while Settings was closed, and the page is kept between openings.
 class ReferenceFileChip : public QWidget {
     Q_OBJECT
 
@@ -63,7 +64,11 @@ signals:
     // The check of the current path returned.
     void checked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void check();
     void render();
 
     QString m_path;

@@ -264,6 +264,8 @@ void TransformsSettingsView::addLanguage()
         if (!picker->chosenCode())
             return;
         QStringList codes = m_settings.value().translationLanguages;
+        if (codes.contains(*picker->chosenCode()))
+            return;
         codes.append(*picker->chosenCode());
         m_settings.setTranslationLanguages(codes);
     });

@@ -4,10 +4,10 @@
 #include "app/ui/components/alert_dialog.h"
 #include "app/ui/components/dialog_presentation.h"
 #include "app/ui/components/spinner.h"
+#include "halvark_core/settings/button_dialog.h"
 #include "halvark_theme/theme_icons.h"
 #include "halvark_updates/update_service.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,10 +21,10 @@ namespace {
 enum Answer { ok, later, openChangelog };
 
 // Shown while the manifest is read; only the end of the check closes it.
-class UpdateProgressDialog : public QDialog {
+class UpdateProgressDialog : public ButtonDialog {
 public:
     explicit UpdateProgressDialog(QWidget* parent)
-        : QDialog(parent)
+        : ButtonDialog(parent)
     {
         setObjectName(u"updateProgress"_s);
         setWindowTitle(u"Checking for updates…"_s);
