@@ -6,8 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
-UsageSettingsPage::UsageSettingsPage(UsageRecorder& recorder)
+UsageSettingsPage::UsageSettingsPage(UsageRecorder& recorder, UsageTaskNames taskNames)
     : m_recorder(recorder)
+    , m_taskNames(std::move(taskNames))
 {
 }
 
@@ -23,5 +24,5 @@ QIcon UsageSettingsPage::icon() const
 
 QWidget* UsageSettingsPage::createWidget()
 {
-    return new UsageSettingsView(m_recorder);
+    return new UsageSettingsView(m_recorder, m_taskNames);
 }

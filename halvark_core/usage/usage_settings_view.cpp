@@ -12,14 +12,16 @@
 
 using namespace Qt::StringLiterals;
 
-UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, QWidget* parent)
+UsageSettingsView::UsageSettingsView(UsageRecorder& recorder, UsageTaskNames taskNames,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_recorder(recorder)
 {
     setObjectName(u"usageSettings"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_panel = new UsageSummaryPanel(recorder, [this] { return confirmReset(); });
+    m_panel = new UsageSummaryPanel(
+        recorder, [this] { return confirmReset(); }, std::move(taskNames));
     column->addWidget(m_panel);
 }
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "halvark_core/usage/usage_summary_panel.h"
+
 #include <QFuture>
 #include <QWidget>
 
 class UsageRecorder;
-class UsageSummaryPanel;
 
 // The Usage page of Settings: the summary panel over the recorded usage, whose Reset asks
 // "Reset usage stats?" first and only then deletes every recorded event.
@@ -13,7 +14,8 @@ class UsageSettingsView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit UsageSettingsView(UsageRecorder& recorder, QWidget* parent = nullptr);
+    explicit UsageSettingsView(UsageRecorder& recorder, UsageTaskNames taskNames = {},
+                               QWidget* parent = nullptr);
 
     UsageSummaryPanel* panel() const { return m_panel; }
 

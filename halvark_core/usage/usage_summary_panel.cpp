@@ -117,10 +117,12 @@ QString UsageRowsView::valueAt(int row) const
 }
 
 UsageSummaryPanel::UsageSummaryPanel(UsageRecorder& recorder,
-                                     std::function<QFuture<void>()> onReset, QWidget* parent)
+                                     std::function<QFuture<void>()> onReset,
+                                     UsageTaskNames taskNames, QWidget* parent)
     : QWidget(parent)
     , m_loader(new UsageSummaryLoader(recorder, this))
     , m_onReset(std::move(onReset))
+    , m_taskNames(std::move(taskNames))
 {
     setObjectName(u"usageSummaryPanel"_s);
     auto* column = new QVBoxLayout(this);
@@ -278,13 +280,26 @@ void UsageSummaryPanel::render()
     m_content->setVisible(loaded && m_loader->eventCount() > 0);
 }
 
+QString UsageSummaryPanel::taskName(const QString& label) const
+{
+    if (const QString name = m_taskNames ? m_taskNames(label) : QString(); !name.isEmpty())
+        return name;
+    // A custom transform deleted since: its id means nothing to the user.
+    if (m_taskNames && label.startsWith(u"custom."_s))
+        return u"Deleted custom transform"_s;
+    return label;
+}
+
 void UsageSummaryPanel::showSummary()
 {
     const UsageSummary& summary = m_loader->summary();
     m_totals->setRows({{u"Cost"_s, formatCost(summary.total.cost)},
                        {u"Input tokens"_s, formatTokens(summary.total.inputTokens)},
                        {u"Output tokens"_s, formatTokens(summary.total.outputTokens)}});
-    m_byTask->setRows(bucketRows(summary.byTask));
+    QList<QPair<QString, QString>> tasks = bucketRows(summary.byTask);
+    for (auto& [label, value] : tasks)
+        label = taskName(label);
+    m_byTask->setRows(tasks);
     m_byModel->setRows(bucketRows(summary.byModel));
     settings_trace::step(u"usage shown: "_s + QString::number(m_loader->eventCount()) +
                          u" events, total "_s + formatCost(summary.total.cost));

@@ -37,6 +37,10 @@ private:
     QTableView* m_table = nullptr;
 };
 
+// The name a user knows a recorded task by (its label is a transform id); empty when the
+// label names nothing the program knows any more.
+using UsageTaskNames = std::function<QString(const QString& taskLabel)>;
+
 // "API Usage & Costs": the period chips, then the totals and the costs by task and by
 // model of that period, summed off the UI thread. Each showing starts again at All.
 // Reset runs `onReset` (which asks first) and then loads again; a reset that fails says so
@@ -46,7 +50,7 @@ class UsageSummaryPanel : public QWidget {
 
 public:
     UsageSummaryPanel(UsageRecorder& recorder, std::function<QFuture<void>()> onReset,
-                      QWidget* parent = nullptr);
+                      UsageTaskNames taskNames = {}, QWidget* parent = nullptr);
 
     UsageSummaryLoader* loader() const { return m_loader; }
     QPushButton* resetButton() const { return m_reset; }
@@ -70,10 +74,12 @@ protected:
 private:
     void render();
     void showSummary();
+    QString taskName(const QString& label) const;
     void reset();
 
     UsageSummaryLoader* m_loader = nullptr;
     std::function<QFuture<void>()> m_onReset;
+    UsageTaskNames m_taskNames;
     bool m_resetting = false;
     QPushButton* m_reset = nullptr;
     QList<QToolButton*> m_chips;

@@ -95,6 +95,7 @@ private slots:
 
     void noUsageYet();
     void totalsByTaskAndByModel();
+    void tasksShowTheNamesUsersKnow();
     void periodChipsLoadTheirPeriod();
     void resetAsksFirst();
     void aHundredThousandEventsLoadOffTheUiThread();
@@ -103,7 +104,7 @@ private slots:
     void aResetThatFailsSaysSoAndKeepsTheUsage();
 
 private:
-    void showView();
+    void showView(UsageTaskNames taskNames = {});
     UsageSummaryPanel* panel() const { return m_view->panel(); }
     // Waits until the panel has left loading.
     bool loaded() const
@@ -132,9 +133,9 @@ void TestUsagePage::cleanup()
     m_dir.reset();
 }
 
-void TestUsagePage::showView()
+void TestUsagePage::showView(UsageTaskNames taskNames)
 {
-    m_view = std::make_unique<UsageSettingsView>(*m_recorder);
+    m_view = std::make_unique<UsageSettingsView>(*m_recorder, std::move(taskNames));
     m_view->resize(560, 700);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -184,6 +185,23 @@ void TestUsagePage::totalsByTaskAndByModel()
     QCOMPARE(panel()->byTask()->labelAt(0), u"tone.formal"_s);
     QCOMPARE(panel()->byTask()->valueAt(0), u"$0.01  (1.5M in / 1.3K out)"_s);
     QCOMPARE(panel()->byTask()->valueAt(1), u"$0.0030  (800 in / 200 out)"_s);
+}
+
+void TestUsagePage::tasksShowTheNamesUsersKnow()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    awaitFuture(m_recorder->record(
+        usageEvent(now.addSecs(-60), u"gpt-4o"_s, u"tone.formal"_s, 0.004, 1200, 300)));
+    awaitFuture(m_recorder->record(usageEvent(
+        now.addSecs(-50), u"gpt-4o"_s, u"custom.preset.1797000000000000"_s, 0.003, 800, 200)));
+    awaitFuture(m_recorder->record(
+        usageEvent(now.addSecs(-40), u"gpt-4o"_s, u"future.kind"_s, 0.002, 80, 20)));
+    showView([](const QString& id) { return id == u"tone.formal" ? u"Make Formal"_s : QString(); });
+    QVERIFY(loaded());
+    QCOMPARE(panel()->byTask()->labelAt(0), u"Make Formal"_s);
+    // A custom transform deleted since has no name left; another unknown label shows as is.
+    QCOMPARE(panel()->byTask()->labelAt(1), u"Deleted custom transform"_s);
+    QCOMPARE(panel()->byTask()->labelAt(2), u"future.kind"_s);
 }
 
 void TestUsagePage::periodChipsLoadTheirPeriod()

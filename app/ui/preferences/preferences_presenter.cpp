@@ -10,6 +10,7 @@
 #include "app/providers/system_status_notifiers.h"
 #include "app/providers/transform_hotkeys_notifier.h"
 #include "app/providers/transform_list_holders.h"
+#include "app/services/transform_engine/transform_registry.h"
 #include "app/ui/preferences/general_settings_view.h"
 #include "app/ui/preferences/hotkeys_settings_view.h"
 #include "app/ui/preferences/transforms_settings_view.h"
@@ -94,8 +95,15 @@ std::vector<PreferencesDialog::Page> makePreferencesPages(const PreferencesServi
                                   state.allTransformsProvider(),
                                   state.hotkeyRecordingActiveProvider(), services.probeHotkey});
                          })});
+    // The usage record keeps transform ids; the page shows the names they go by now.
+    AllTransformsHolder& transforms = state.allTransformsProvider();
     pages.push_back({PreferencesCategory::usage,
-                     std::make_unique<UsageSettingsPage>(state.usageRecorderProvider())});
+                     std::make_unique<UsageSettingsPage>(
+                         state.usageRecorderProvider(), [&transforms](const QString& id) {
+                             const TransformDefinition* found =
+                                 findTransform(transforms.value(), id);
+                             return found ? found->name : QString();
+                         })});
     return pages;
 }
 
