@@ -102,6 +102,18 @@ void ProviderSettingsPanel::buildProviderParts()
     m_keyInput = nullptr;
     m_baseUrl = nullptr;
 
+    const AiProviderInfo& info = ai_provider::info(provider);
+    if (info.acceptsApiKey) {
+        m_keyInput = new ApiKeyInput(provider, m_services.keys);
+        m_partsLayout->addWidget(m_keyInput);
+    }
+    if (info.allowsBaseUrl) {
+        m_baseUrl = new BaseUrlInput(m_config);
+        connect(m_baseUrl, &BaseUrlInput::changeRequested, this,
+                &ProviderSettingsPanel::changeRequested);
+        m_partsLayout->addWidget(m_baseUrl);
+    }
+    // The models listed depend on the key and the server: those come first.
     auto* tiers = new QWidget;
     auto* tierColumn = new QVBoxLayout(tiers);
     tierColumn->setContentsMargins(0, 0, 0, 0);
@@ -117,18 +129,6 @@ void ProviderSettingsPanel::buildProviderParts()
         m_tiers.append(picker);
     }
     m_partsLayout->addWidget(tiers);
-
-    const AiProviderInfo& info = ai_provider::info(provider);
-    if (info.acceptsApiKey) {
-        m_keyInput = new ApiKeyInput(provider, m_services.keys);
-        m_partsLayout->addWidget(m_keyInput);
-    }
-    if (info.allowsBaseUrl) {
-        m_baseUrl = new BaseUrlInput(m_config);
-        connect(m_baseUrl, &BaseUrlInput::changeRequested, this,
-                &ProviderSettingsPanel::changeRequested);
-        m_partsLayout->addWidget(m_baseUrl);
-    }
     m_test = new TestConnectionButton(m_config,
                                       {m_services.keys, m_services.discovery, m_services.catalog});
     m_partsLayout->addWidget(m_test);

@@ -206,6 +206,17 @@ void TestAiSettingsPage::choosingAProviderRebuildsWhatBelongsToIt()
              u"Optional — only needed if this endpoint requires authentication."_s);
     QVERIFY(panel()->baseUrlInput());
     QCOMPARE(panel()->baseUrlInput()->field()->placeholderText(), u"http://localhost:8000/v1"_s);
+    // What the model lists depend on, key and server, comes above the model pickers, in
+    // reading and in Tab order.
+    const auto top = [this](QWidget* widget) {
+        return widget->mapTo(panel(), QPoint()).y();
+    };
+    QVERIFY(top(panel()->apiKeyInput()) < top(panel()->baseUrlInput()));
+    QVERIFY(top(panel()->baseUrlInput()) < top(light));
+    QWidget* focus = panel()->apiKeyInput()->field();
+    while (focus && focus != light && focus != panel()->baseUrlInput()->field())
+        focus = focus->nextInFocusChain();
+    QCOMPARE(focus, panel()->baseUrlInput()->field());
 
     // An address typed but not saved does not survive a change of provider; the saved one
     // comes back.
