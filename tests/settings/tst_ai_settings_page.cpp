@@ -214,7 +214,8 @@ void TestAiSettingsPage::choosingAProviderRebuildsWhatBelongsToIt()
     QVERIFY(top(panel()->apiKeyInput()) < top(panel()->baseUrlInput()));
     QVERIFY(top(panel()->baseUrlInput()) < top(light));
     QWidget* focus = panel()->apiKeyInput()->field();
-    while (focus && focus != light && focus != panel()->baseUrlInput()->field())
+    while (focus && focus != light && !light->isAncestorOf(focus) &&
+           focus != panel()->baseUrlInput()->field())
         focus = focus->nextInFocusChain();
     QCOMPARE(focus, panel()->baseUrlInput()->field());
 
