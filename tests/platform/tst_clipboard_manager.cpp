@@ -62,6 +62,7 @@ private slots:
     void pasteBackOfEmptyTextDoesNothing();
     void pastedResultStaysWhenTheClipboardWasEmpty();
     void refusedPasteLeavesTheResultOnTheClipboard();
+    void aPasteNoProgramTakesLeavesTheResultAndSaysSo();
     void writeTextLeavesTheTextEvenWhenEmpty();
 };
 
@@ -202,6 +203,19 @@ void TestClipboardManager::refusedPasteLeavesTheResultOnTheClipboard()
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"was not pasted"_s));
     awaitFuture(manager.pasteBack(u"RESULT"_s));
     QCOMPARE(clipboard()->text(), u"RESULT"_s);
+}
+
+void TestClipboardManager::aPasteNoProgramTakesLeavesTheResultAndSaysSo()
+{
+    putText(u"earlier"_s);
+    ScriptedKeystrokes keys;
+    keys.pasteTaken = false; // a terminal that wanted another chord
+    ClipboardManager manager(keys, nullptr);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"No program took the result"_s));
+    awaitFuture(manager.pasteBack(u"RESULT"_s));
+    // The old clipboard is not put back over the only copy of the result.
+    QCOMPARE(clipboard()->text(), u"RESULT"_s);
+    QCOMPARE(keys.pastesNotTaken, 1);
 }
 
 void TestClipboardManager::writeTextLeavesTheTextEvenWhenEmpty()

@@ -237,6 +237,14 @@ void ClipboardManager::restoreAfterPaste(const std::shared_ptr<QPromise<void>>& 
         });
         return;
     }
+    if (!fetched->load()) {
+        // Nothing pasted it: putting the old clipboard back would lose the result too.
+        qInfo().noquote() << "[Quellor Text] No program took the result; it stays on the "
+                             "clipboard.";
+        m_simulator.pasteNotTaken();
+        promise->finish();
+        return;
+    }
     if (saved)
         m_access.restore(*saved);
     promise->finish();

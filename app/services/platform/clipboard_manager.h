@@ -58,7 +58,8 @@ public:
     // writeText of the same text then finds it in place.
     void stageForPaste(const QString& text);
     // Pastes the text into the focused window and then puts the clipboard back. Empty
-    // text does nothing. When the paste cannot be sent the text stays on the clipboard.
+    // text does nothing. When the paste cannot be sent, or no program takes the text from
+    // the clipboard in time, the text stays on the clipboard.
     QFuture<void> pasteBack(const QString& text);
     // Leaves the text on the clipboard for the user to paste.
     QFuture<void> writeText(const QString& text);
