@@ -27,7 +27,7 @@ class WaylandDataControl final : public QObject,
     Q_OBJECT
 
 public:
-    // A read slower than this means the owner does not answer.
+    // A selection read slower than this means the owner does not answer.
     static constexpr int kReadTimeoutMs = 1000;
 
     explicit WaylandDataControl(WaylandConnection& connection, QObject* parent = nullptr);
@@ -63,10 +63,10 @@ private:
     static void onPrimarySelection(void* data, zwlr_data_control_device_v1* device,
                                    zwlr_data_control_offer_v1* offer);
 
-    // Reads every format at once, waiting on the owner for each.
-    ClipboardSnapshot readSnapshot();
     void replaceOffer(Offer*& slot, zwlr_data_control_offer_v1* offer);
-    // The bytes of one format of an offer; none when the owner did not answer in time.
+    // The bytes of one format of an offer, waited for; none when the owner did not answer
+    // in time. Only text() waits so (its callers need the answer at once); snapshots and the
+    // selection are read without waiting.
     std::optional<QByteArray> receive(const Offer& offer, const QString& mimeType);
     QString textOf(const Offer* offer);
     void setFormats(QList<std::pair<QString, QByteArray>> formats, std::function<void()> onFetched);
