@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -280,6 +281,7 @@ private slots:
     void theTriggerCommandWithNoRunningCopy();
     void aTerminalGetsTheTerminalsPasteChord_data();
     void aTerminalGetsTheTerminalsPasteChord();
+    void chordsThePortalRefusesAreNotClaimedAtStart();
 
 private:
     QString executable() const { return QStringLiteral(QUELLOR_TEXT_EXECUTABLE); }
@@ -452,6 +454,32 @@ void TestWaylandE2e::aTerminalGetsTheTerminalsPasteChord()
             waitUntil([this] { return m_app->log().contains(u"Result copied — press Ctrl+V"_s); }));
         QCOMPARE(clipboardText(), u"ALPHA BETA"_s);
     }
+}
+
+void TestWaylandE2e::chordsThePortalRefusesAreNotClaimedAtStart()
+{
+    // A desktop portal on the session's bus that refuses every bind.
+    QProcess portal;
+    portal.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {u"--refuse-bind"_s});
+    QVERIFY(portal.waitForStarted());
+    QVERIFY(waitUntil([&portal] {
+        portal.waitForReadyRead(50);
+        return portal.readAllStandardOutput().contains("ready");
+    }));
+    m_app->writeSettings([](PreferencesStore& store) {
+        store.set(prefs::transformHotkeys,
+                  std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
+    });
+    QVERIFY(m_app->start());
+    const QString log = m_app->log();
+    QVERIFY(log.contains(u"hotkeys: GlobalShortcuts portal"_s));
+    QVERIFY(log.contains(u"Hotkeys set up: none; 0 of 1 transform hotkeys."_s));
+    QVERIFY(log.contains(
+        QRegularExpression(u"Failed to register hotkey [^\\n]*: the desktop refused it"_s)));
+    m_app->stop();
+    portal.closeWriteChannel();
+    if (!portal.waitForFinished(3000))
+        portal.kill();
 }
 
 QTEST_GUILESS_MAIN(TestWaylandE2e)
