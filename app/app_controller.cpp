@@ -187,6 +187,9 @@ QFuture<void> AppController::initHotkey()
                   return m_hotkeys->registerTransformHotkeys(assignments.value());
               })
         .unwrap()
+        // Only what the desktop bound counts (a portal answers after the calls).
+        .then(this, [this] { return m_hotkeys->settled(); })
+        .unwrap()
         .then(this, [this, &assignments] { logRegisteredHotkeys(QString(), assignments); })
         .onFailed(this,
                   [] { qWarning().noquote() << "[Quellor Text] Setting up the hotkeys failed."; });
@@ -251,6 +254,8 @@ void AppController::installReactions()
             // The recorder is gone: its chords (perhaps new ones) are grabbed again.
             m_hotkeys->registerHotkey(settings.value().hotkey);
             m_hotkeys->registerTransformHotkeys(assignments.value())
+                .then(this, [this] { return m_hotkeys->settled(); })
+                .unwrap()
                 .then(this,
                       [this, &assignments] { logRegisteredHotkeys(u"again"_s, assignments); });
         }

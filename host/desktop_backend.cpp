@@ -21,7 +21,8 @@ std::unique_ptr<DesktopBackend> createDesktopBackend(const QString& platformName
         tokens.save = [&preferences](const QString& token) {
             preferences.set(prefs::remoteDesktopRestoreToken, std::optional<QString>(token));
         };
-        return std::make_unique<WaylandBackend>(std::move(tokens));
+        return std::make_unique<WaylandBackend>(std::move(tokens),
+                                                preferences.value(prefs::terminalWindowClasses));
     }
     return nullptr;
 }

@@ -10,6 +10,8 @@
 #include <QDBusServiceWatcher>
 #include <QDebug>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -63,8 +65,13 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* paren
                     forgetSession(u"the desktop portal went away"_s);
                     m_available = false;
                 }
-                if (newOwner.isEmpty())
+                // Whatever was under way was asked of the portal that went.
+                ++m_generation;
+                m_creating = m_binding = false;
+                if (newOwner.isEmpty()) {
+                    finishSettledIfIdle();
                     return;
+                }
                 // A restarted portal knows nothing of us: start over with the whole set.
                 probe();
                 if (m_available && !m_shortcuts.isEmpty())
@@ -74,6 +81,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* paren
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
 {
+    for (const auto& waiter : std::exchange(m_settledWaiters, {}))
+        waiter->finish();
     if (!m_session.isEmpty()) {
         m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService), m_session,
                                                   u"org.freedesktop.portal.Session"_s, u"Close"_s),
@@ -135,45 +144,91 @@ void PortalGlobalShortcuts::scheduleBind()
     m_bindTimer.start();
 }
 
+QFuture<void> PortalGlobalShortcuts::settled()
+{
+    auto waiter = std::make_shared<QPromise<void>>();
+    waiter->start();
+    m_settledWaiters.append(waiter);
+    finishSettledIfIdle();
+    return waiter->future();
+}
+
+void PortalGlobalShortcuts::finishSettledIfIdle()
+{
+    const bool pending =
+        m_available && (m_dirty || m_creating || m_binding || m_bindTimer.isActive());
+    if (pending)
+        return;
+    for (const auto& waiter : std::exchange(m_settledWaiters, {}))
+        waiter->finish();
+}
+
 void PortalGlobalShortcuts::bindNow()
 {
-    if (m_busy || !m_dirty || !m_available)
+    // The step under way calls again when it ends, so nothing asked for meanwhile is lost.
+    if (m_creating || m_binding || !m_available) {
+        finishSettledIfIdle();
         return;
-    m_dirty = false;
-    m_busy = true;
+    }
+    if (!m_dirty) {
+        finishSettledIfIdle();
+        return;
+    }
     if (m_session.isEmpty())
-        createSessionAndBind();
+        createSession();
     else
         bindOnSession();
 }
 
-void PortalGlobalShortcuts::createSessionAndBind()
+void PortalGlobalShortcuts::createSession()
 {
+    m_creating = true;
+    const quint64 generation = m_generation;
     QVariantMap options{{u"session_handle_token"_s, portal::newToken()}};
     portal::request(m_bus, kInterface, u"CreateSession"_s, {}, options, this)
-        .then(this, [this](const portal::Response& response) {
+        .then(this, [this, generation](const portal::Response& response) {
             const QString session = response.results.value(u"session_handle"_s).toString();
+            if (generation != m_generation) {
+                // Made for a portal that has gone since; a session it still holds is ours
+                // to close.
+                if (response.ok() && !session.isEmpty()) {
+                    m_bus.call(QDBusMessage::createMethodCall(
+                                   QString::fromLatin1(portal::kService), session,
+                                   u"org.freedesktop.portal.Session"_s, u"Close"_s),
+                               QDBus::NoBlock);
+                }
+                return;
+            }
+            m_creating = false;
             if (!response.ok() || session.isEmpty()) {
+                const QString why =
+                    u"the desktop refused a global-shortcuts session"_s +
+                    (response.error.isEmpty() ? QString() : u": "_s + response.error);
                 qWarning().noquote()
                     << u"[Quellor Text] The desktop refused a global-shortcuts "
                        "session"_s +
                            (response.error.isEmpty() ? QString() : u": "_s + response.error);
-                m_busy = false;
+                m_dirty = false;
+                refuseAll(m_shortcuts, why);
                 emit bound(false);
+                finishSettledIfIdle();
                 return;
             }
             m_session = session;
             m_bus.connect(QString::fromLatin1(portal::kService), m_session,
                           u"org.freedesktop.portal.Session"_s, u"Closed"_s, this,
                           SLOT(onSessionClosed(QVariantMap)));
-            bindOnSession();
+            bindNow();
         });
 }
 
 void PortalGlobalShortcuts::bindOnSession()
 {
+    m_dirty = false;
+    m_binding = true;
+    const QList<Shortcut> sent = m_shortcuts;
     QList<PortalShortcut> list;
-    for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
+    for (const Shortcut& shortcut : sent) {
         QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
                                                       ? shortcut.purpose.id
                                                       : shortcut.purpose.description}};
@@ -184,47 +239,90 @@ void PortalGlobalShortcuts::bindOnSession()
     }
     const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
                                  QVariant::fromValue(list), QString()};
+    const quint64 generation = m_generation;
     portal::request(m_bus, kInterface, u"BindShortcuts"_s, arguments, {}, this)
-        .then(this, [this](const portal::Response& response) {
-            m_busy = false;
-            if (!response.ok()) {
-                if (response.code == portal::Response::cancelled) {
-                    qInfo().noquote() << "[Quellor Text] The global shortcuts were not bound: "
-                                         "the request was cancelled.";
-                } else if (!m_retriedWithNewSession && !m_session.isEmpty()) {
-                    // Some portals take one bind per session: a fresh session, once.
-                    m_retriedWithNewSession = true;
-                    forgetSession(QString());
-                    m_dirty = true;
-                    bindNow();
-                    return;
-                } else {
-                    qWarning().noquote()
-                        << u"[Quellor Text] The desktop refused the global shortcuts"_s +
-                               (response.error.isEmpty() ? QString() : u": "_s + response.error);
-                }
-                emit bound(false);
+        .then(this, [this, generation, sent](const portal::Response& response) {
+            if (generation != m_generation)
                 return;
-            }
-            m_retriedWithNewSession = false;
-            m_boundTriggers.clear();
-            const QDBusArgument shortcuts =
-                response.results.value(u"shortcuts"_s).value<QDBusArgument>();
-            if (shortcuts.currentType() == QDBusArgument::ArrayType) {
-                QList<PortalShortcut> answered;
-                shortcuts >> answered;
-                for (const PortalShortcut& shortcut : std::as_const(answered)) {
-                    m_boundTriggers.insert(
-                        shortcut.id,
-                        shortcut.properties.value(u"trigger_description"_s).toString());
-                }
-            }
-            qInfo().noquote() << u"[Quellor Text] The desktop bound %1 global shortcuts."_s.arg(
-                m_boundTriggers.isEmpty() ? m_shortcuts.size() : m_boundTriggers.size());
-            emit bound(true);
-            if (m_dirty)
-                bindNow();
+            m_binding = false;
+            bindAnswered(sent, response);
         });
+}
+
+void PortalGlobalShortcuts::bindAnswered(const QList<Shortcut>& sent,
+                                         const portal::Response& response)
+{
+    if (!response.ok()) {
+        if (response.code == portal::Response::cancelled) {
+            qInfo().noquote() << "[Quellor Text] The global shortcuts were not bound: "
+                                 "the request was cancelled.";
+            refuseAll(sent, u"the request to bind it was cancelled"_s);
+        } else if (!m_retriedWithNewSession && !m_session.isEmpty()) {
+            // Some portals take one bind per session: a fresh session, once, and the old
+            // one closed so the desktop does not keep it.
+            m_retriedWithNewSession = true;
+            closeSession();
+            m_dirty = true;
+            bindNow();
+            return;
+        } else {
+            qWarning().noquote() << u"[Quellor Text] The desktop refused the global shortcuts"_s +
+                                        (response.error.isEmpty() ? QString()
+                                                                  : u": "_s + response.error);
+            refuseAll(sent, u"the desktop refused it"_s);
+        }
+        emit bound(false);
+        bindNow();
+        return;
+    }
+    m_retriedWithNewSession = false;
+    m_boundTriggers.clear();
+    const QDBusArgument shortcuts = response.results.value(u"shortcuts"_s).value<QDBusArgument>();
+    bool listed = false;
+    if (shortcuts.currentType() == QDBusArgument::ArrayType) {
+        listed = true;
+        QList<PortalShortcut> answered;
+        shortcuts >> answered;
+        for (const PortalShortcut& shortcut : std::as_const(answered)) {
+            m_boundTriggers.insert(shortcut.id,
+                                   shortcut.properties.value(u"trigger_description"_s).toString());
+        }
+    }
+    // A portal that answers without the list bound what it was sent.
+    QStringList boundIds;
+    for (const Shortcut& shortcut : sent) {
+        if (!listed || m_boundTriggers.contains(shortcut.purpose.id))
+            boundIds.append(shortcut.purpose.id);
+    }
+    qInfo().noquote() << u"[Quellor Text] The desktop bound %1 of %2 global shortcuts."_s
+                             .arg(boundIds.size())
+                             .arg(sent.size());
+    report(sent, boundIds, u"the desktop did not bind it"_s);
+    emit bound(boundIds.size() == sent.size());
+    bindNow();
+}
+
+void PortalGlobalShortcuts::report(const QList<Shortcut>& sent, const QStringList& boundIds,
+                                   const QString& why)
+{
+    if (!m_outcomes)
+        return;
+    for (const Shortcut& shortcut : sent) {
+        // A chord changed or removed since it was sent is answered by a later bind.
+        const bool stillWanted = std::any_of(
+            m_shortcuts.cbegin(), m_shortcuts.cend(), [&shortcut](const Shortcut& wanted) {
+                return wanted.purpose.id == shortcut.purpose.id && wanted.chord == shortcut.chord;
+            });
+        if (!stillWanted)
+            continue;
+        const bool bound = boundIds.contains(shortcut.purpose.id);
+        m_outcomes({shortcut.purpose.id, shortcut.chord, bound, bound ? QString() : why});
+    }
+}
+
+void PortalGlobalShortcuts::refuseAll(const QList<Shortcut>& sent, const QString& why)
+{
+    report(sent, {}, why);
 }
 
 void PortalGlobalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id,
@@ -248,6 +346,16 @@ void PortalGlobalShortcuts::onSessionClosed(const QVariantMap&)
         scheduleBind();
 }
 
+void PortalGlobalShortcuts::closeSession()
+{
+    if (m_session.isEmpty())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(portal::kService), m_session,
+                                              u"org.freedesktop.portal.Session"_s, u"Close"_s),
+               QDBus::NoBlock);
+    forgetSession(QString());
+}
+
 void PortalGlobalShortcuts::forgetSession(const QString& why)
 {
     if (m_session.isEmpty())
@@ -261,5 +369,7 @@ void PortalGlobalShortcuts::forgetSession(const QString& why)
                      SLOT(onSessionClosed(QVariantMap)));
     m_session.clear();
     m_boundTriggers.clear();
-    m_busy = false;
+    // A bind still under way on it will find no session to answer for.
+    ++m_generation;
+    m_binding = false;
 }

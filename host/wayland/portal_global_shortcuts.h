@@ -8,7 +8,10 @@
 #include <QDBusObjectPath>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QTimer>
+
+#include <memory>
 
 // Global hotkeys through the desktop portal's GlobalShortcuts interface (KDE Plasma 5.27
 // and later, GNOME 48 and later, Hyprland): one session holds the palette's chord and every
@@ -38,6 +41,8 @@ public:
     QFuture<void> unregisterHotkey(const KeyChord& chord) override;
     // The desktop assigns the triggers, so any chord counts as free where the portal runs.
     QFuture<void> probeHotkey(const KeyChord& chord) override;
+    void setOutcomeHandler(OutcomeHandler handler) override { m_outcomes = std::move(handler); }
+    QFuture<void> settled() override;
 
     // What the desktop bound at the last answer: id to its trigger in words.
     const QMap<QString, QString>& boundTriggers() const { return m_boundTriggers; }
@@ -61,19 +66,33 @@ private:
     void probe();
     QFuture<void> unavailable() const;
     void scheduleBind();
+    // Takes the next step: a session first, then the set, once whatever is under way ended.
     void bindNow();
-    void createSessionAndBind();
+    void createSession();
     void bindOnSession();
+    void bindAnswered(const QList<Shortcut>& sent, const portal::Response& response);
+    // Tells the hotkey service what became of each chord sent that is still wanted as sent.
+    void report(const QList<Shortcut>& sent, const QStringList& boundIds, const QString& why);
+    void refuseAll(const QList<Shortcut>& sent, const QString& why);
+    void closeSession();
     void forgetSession(const QString& why);
+    void finishSettledIfIdle();
 
     QDBusConnection m_bus;
     bool m_available = false;
     QList<Shortcut> m_shortcuts;
     QString m_session;
-    bool m_busy = false;
+    // Steps under way; a change meanwhile waits for them (m_dirty) rather than racing.
+    bool m_creating = false;
+    bool m_binding = false;
     bool m_dirty = false;
+    // Answers to requests made before the portal went away or a session was dropped are
+    // stale: each request remembers the generation it was made in.
+    quint64 m_generation = 0;
     // A portal that takes a second bind on a session badly gets a fresh session, once.
     bool m_retriedWithNewSession = false;
     QTimer m_bindTimer;
     QMap<QString, QString> m_boundTriggers;
+    OutcomeHandler m_outcomes;
+    QList<std::shared_ptr<QPromise<void>>> m_settledWaiters;
 };

@@ -145,14 +145,17 @@ bool PortalRemoteDesktop::notifyKeysym(int keysym, bool pressed)
     return true;
 }
 
-bool PortalRemoteDesktop::sendPaste()
+bool PortalRemoteDesktop::sendPaste(bool withShift)
 {
     if (!isStarted())
         return false;
     if (!notifyKeysym(XKB_KEY_Control_L, true))
         return false;
-    const bool sent = notifyKeysym(XKB_KEY_v, true) && notifyKeysym(XKB_KEY_v, false);
-    // Control goes up whatever happened, so it is never left held.
+    const bool shifted = !withShift || notifyKeysym(XKB_KEY_Shift_L, true);
+    const bool sent = shifted && notifyKeysym(XKB_KEY_v, true) && notifyKeysym(XKB_KEY_v, false);
+    // The modifiers go up whatever happened, so none is left held.
+    if (withShift && shifted)
+        notifyKeysym(XKB_KEY_Shift_L, false);
     notifyKeysym(XKB_KEY_Control_L, false);
     return sent;
 }

@@ -39,8 +39,9 @@ public:
     // Starts the session if needed (the desktop may ask the user) and answers whether keys
     // can be sent.
     QFuture<bool> ensureStarted();
-    // Presses and releases Control+V; false when no session runs.
-    bool sendPaste();
+    // Presses and releases Control+V (Control+Shift+V for a terminal); false when no
+    // session runs.
+    bool sendPaste(bool withShift = false);
 
 private slots:
     void onSessionClosed(const QVariantMap& details);

@@ -10,13 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
-WaylandBackend::WaylandBackend(PortalRemoteDesktop::TokenStore tokens)
+WaylandBackend::WaylandBackend(PortalRemoteDesktop::TokenStore tokens, QStringList extraTerminalIds)
     : m_dataControl(m_connection)
     , m_focusedClipboard(false)
     , m_frontWindow(m_connection, QGuiApplication::desktopFileName())
     , m_virtualKeyboard(m_connection)
     , m_remoteDesktop(std::move(tokens))
-    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard, m_notifier)
+    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard, m_notifier,
+                   std::move(extraTerminalIds))
 {
     // Clipboard answers go through pipes whose reader may leave early; that must end the
     // write, not the program.

@@ -19,7 +19,8 @@
 // clipboard put back where a data-control protocol allows. Needs the wayland platform.
 class WaylandBackend final : public DesktopBackend {
 public:
-    explicit WaylandBackend(PortalRemoteDesktop::TokenStore tokens);
+    // extraTerminalIds: app ids the user counts as terminals.
+    WaylandBackend(PortalRemoteDesktop::TokenStore tokens, QStringList extraTerminalIds);
     ~WaylandBackend() override;
 
     QString name() const override;

@@ -9,7 +9,9 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPromise>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,7 +23,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Clipboard managers that honour these keep our temporary results out of their history
+// (Klipper and others the first, CopyQ the second).
 const QString kPasswordManagerHint = u"x-kde-passwordManagerHint"_s;
+const QString kCopyQHiddenHint = u"application/x-copyq-hidden"_s;
 // Text formats, most precise first; X11 programs under XWayland ask for the older names.
 const QStringList kTextFormats{u"text/plain;charset=utf-8"_s, u"UTF8_STRING"_s, u"text/plain"_s,
                                u"TEXT"_s, u"STRING"_s};
@@ -94,13 +99,138 @@ void sourceSend(void* data, zwlr_data_control_source_v1*, const char* mimeType, 
     for (const auto& [name, bytes] : source->formats) {
         if (name != format)
             continue;
-        if (format != kPasswordManagerHint && source->onFetched)
+        if (format != kPasswordManagerHint && format != kCopyQHiddenHint && source->onFetched)
             std::exchange(source->onFetched, nullptr)();
         new PipeWriter(fd, bytes, source->owner);
         return;
     }
     close(fd);
 }
+
+} // namespace
+
+namespace {
+
+// Reads some formats of one offer, each through its own pipe and a piece whenever bytes
+// are there, so a slow owner never holds up the event loop; one deadline for all of them.
+class FormatReader : public QObject {
+public:
+    struct Result {
+        QList<std::pair<QString, QByteArray>> whole;
+        QStringList notKept;
+    };
+
+    FormatReader(WaylandConnection& connection, zwlr_data_control_offer_v1* offer,
+                 const QStringList& formats, int deadlineMs, QObject* parent)
+        : QObject(parent)
+    {
+        m_promise.start();
+        for (const QString& format : formats) {
+            Pipe pipe{format, -1, {}, false, nullptr};
+            int fds[2];
+            if (pipe2(fds, O_CLOEXEC) == 0) {
+                zwlr_data_control_offer_v1_receive(offer, format.toUtf8().constData(), fds[1]);
+                close(fds[1]);
+                // Only our end waits for nothing; the owner may write as it likes.
+                fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+                pipe.fd = fds[0];
+            }
+            m_pipes.append(std::move(pipe));
+        }
+        connection.flush();
+        for (qsizetype i = 0; i < m_pipes.size(); ++i) {
+            if (m_pipes[i].fd < 0)
+                continue;
+            m_pipes[i].notifier = new QSocketNotifier(m_pipes[i].fd, QSocketNotifier::Read, this);
+            connect(m_pipes[i].notifier, &QSocketNotifier::activated, this,
+                    [this, i] { readSome(i); });
+        }
+        QTimer::singleShot(deadlineMs, this, &FormatReader::finish);
+        finishIfAllEnded();
+    }
+    ~FormatReader() override
+    {
+        for (Pipe& pipe : m_pipes)
+            closePipe(pipe);
+    }
+
+    QFuture<Result> future() { return m_promise.future(); }
+
+private:
+    struct Pipe {
+        QString format;
+        int fd = -1;
+        QByteArray bytes;
+        bool whole = false;
+        QSocketNotifier* notifier = nullptr;
+    };
+
+    void closePipe(Pipe& pipe)
+    {
+        if (pipe.notifier) {
+            pipe.notifier->setEnabled(false);
+            pipe.notifier->deleteLater();
+            pipe.notifier = nullptr;
+        }
+        if (pipe.fd >= 0)
+            close(pipe.fd);
+        pipe.fd = -1;
+    }
+
+    void readSome(qsizetype index)
+    {
+        Pipe& pipe = m_pipes[index];
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(pipe.fd, buffer, sizeof buffer);
+            if (got > 0) {
+                pipe.bytes.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                return;
+            // The end (0) or a broken pipe: only an end is whole.
+            pipe.whole = got == 0;
+            closePipe(pipe);
+            break;
+        }
+        finishIfAllEnded();
+    }
+
+    void finishIfAllEnded()
+    {
+        for (const Pipe& pipe : std::as_const(m_pipes)) {
+            if (pipe.fd >= 0)
+                return;
+        }
+        // Queued: the caller gets the future before it completes.
+        QMetaObject::invokeMethod(this, &FormatReader::finish, Qt::QueuedConnection);
+    }
+
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        Result result;
+        for (Pipe& pipe : m_pipes) {
+            closePipe(pipe);
+            if (pipe.whole)
+                result.whole.append({pipe.format, pipe.bytes});
+            else
+                result.notKept.append(pipe.format);
+        }
+        m_promise.addResult(result);
+        m_promise.finish();
+        deleteLater();
+    }
+
+    QList<Pipe> m_pipes;
+    QPromise<Result> m_promise;
+    bool m_finished = false;
+};
 
 } // namespace
 
@@ -267,12 +397,12 @@ QString WaylandDataControl::textOf(const Offer* offer)
     return {};
 }
 
-ClipboardSnapshot WaylandDataControl::snapshot()
+QFuture<ClipboardSnapshot> WaylandDataControl::snapshot()
 {
     ClipboardSnapshot snapshot;
     if (m_ownSource) {
         snapshot.formats = m_ownSource->formats;
-        return snapshot;
+        return QtFuture::makeReadyFuture(snapshot);
     }
     QClipboard* qtClipboard = QGuiApplication::clipboard();
     if (qtClipboard->ownsClipboard()) {
@@ -281,27 +411,32 @@ ClipboardSnapshot WaylandDataControl::snapshot()
             for (const QString& format : data->formats())
                 snapshot.formats.append({format, data->data(format)});
         }
-        return snapshot;
+        return QtFuture::makeReadyFuture(snapshot);
     }
-    if (!m_clipboard)
-        return snapshot;
-    for (const QString& format : std::as_const(m_clipboard->formats)) {
-        const auto bytes = receive(*m_clipboard, format);
-        if (!bytes) {
-            qWarning().noquote() << "[Quellor Text] The clipboard owner stopped answering; "
-                                    "only part of its content was saved.";
-            break;
-        }
-        snapshot.formats.append({format, *bytes});
-    }
-    return snapshot;
+    if (!m_clipboard || m_clipboard->formats.isEmpty())
+        return QtFuture::makeReadyFuture(snapshot);
+    auto* reader = new FormatReader(m_connection, m_clipboard->proxy, m_clipboard->formats,
+                                    kSnapshotDeadlineMs, this);
+    return reader->future().then([](const FormatReader::Result& read) {
+        ClipboardSnapshot taken;
+        taken.formats = read.whole;
+        taken.notKept = read.notKept;
+        return taken;
+    });
 }
 
 void WaylandDataControl::restore(const ClipboardSnapshot& snapshot)
 {
-    if (snapshot.isEmpty())
+    if (!snapshot.isEmpty()) {
+        setFormats(snapshot.formats, {});
         return;
-    setFormats(snapshot.formats, {});
+    }
+    // The clipboard was empty: empty it again, so nothing of ours stays there.
+    if (!m_device)
+        return;
+    zwlr_data_control_device_v1_set_selection(m_device, nullptr);
+    m_ownSource = nullptr;
+    m_connection.flush();
 }
 
 QString WaylandDataControl::text()
@@ -325,8 +460,10 @@ void WaylandDataControl::setText(const QString& text, bool temporary,
     QList<std::pair<QString, QByteArray>> formats;
     for (const QString& format : kTextFormats)
         formats.append({format, bytes});
-    if (temporary)
+    if (temporary) {
         formats.append({kPasswordManagerHint, QByteArrayLiteral("secret")});
+        formats.append({kCopyQHiddenHint, QByteArrayLiteral("1")});
+    }
     setFormats(std::move(formats), std::move(onFetched));
 }
 
@@ -363,7 +500,23 @@ QFuture<QString> WaylandDataControl::read()
     QClipboard* qtClipboard = QGuiApplication::clipboard();
     if (qtClipboard->ownsSelection())
         return QtFuture::makeReadyFuture(qtClipboard->text(QClipboard::Selection));
-    return QtFuture::makeReadyFuture(textOf(m_primary));
+    if (!m_primary)
+        return QtFuture::makeReadyFuture(QString());
+    for (const QString& format : kTextFormats) {
+        if (!m_primary->formats.contains(format))
+            continue;
+        auto* reader =
+            new FormatReader(m_connection, m_primary->proxy, {format}, kReadTimeoutMs, this);
+        return reader->future().then([](const FormatReader::Result& read) {
+            if (read.whole.isEmpty()) {
+                qWarning().noquote() << "[Quellor Text] The program holding the selection did "
+                                        "not answer in time.";
+                return QString();
+            }
+            return QString::fromUtf8(read.whole.constFirst().second);
+        });
+    }
+    return QtFuture::makeReadyFuture(QString());
 }
 
 std::optional<qint64> WaylandDataControl::current() const

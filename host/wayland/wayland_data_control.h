@@ -27,7 +27,7 @@ class WaylandDataControl final : public QObject,
     Q_OBJECT
 
 public:
-    // A read slower than this means the owner does not answer.
+    // A selection read slower than this means the owner does not answer.
     static constexpr int kReadTimeoutMs = 1000;
 
     explicit WaylandDataControl(WaylandConnection& connection, QObject* parent = nullptr);
@@ -38,7 +38,7 @@ public:
     // Version 2 of the protocol: the primary selection too.
     bool hasPrimarySelection() const;
 
-    ClipboardSnapshot snapshot() override;
+    QFuture<ClipboardSnapshot> snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
     QString text() override;
     void setText(const QString& text, bool temporary, std::function<void()> onFetched) override;
@@ -64,7 +64,9 @@ private:
                                    zwlr_data_control_offer_v1* offer);
 
     void replaceOffer(Offer*& slot, zwlr_data_control_offer_v1* offer);
-    // The bytes of one format of an offer; none when the owner did not answer in time.
+    // The bytes of one format of an offer, waited for; none when the owner did not answer
+    // in time. Only text() waits so (its callers need the answer at once); snapshots and the
+    // selection are read without waiting.
     std::optional<QByteArray> receive(const Offer& offer, const QString& mimeType);
     QString textOf(const Offer* offer);
     void setFormats(QList<std::pair<QString, QByteArray>> formats, std::function<void()> onFetched);

@@ -95,6 +95,11 @@ bool WaylandFrontWindow::knowsWindows() const
     return m_connection.isConnected() && m_connection.toplevels();
 }
 
+QString WaylandFrontWindow::rememberedAppId() const
+{
+    return m_remembered ? m_remembered->appId : QString();
+}
+
 void WaylandFrontWindow::toplevelClosed(Toplevel* toplevel)
 {
     if (m_remembered == toplevel) {

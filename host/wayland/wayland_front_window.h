@@ -26,6 +26,8 @@ public:
 
     // The compositor lists its windows.
     bool knowsWindows() const;
+    // The app id of the remembered window; empty when none is known.
+    QString rememberedAppId() const;
 
     void remember() override;
     QFuture<bool> restore() override;

@@ -1,24 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "host/wayland/wayland_keystroke_simulator.h"
 
-#include "host/front_window.h"
+#include "host/terminal_windows.h"
 #include "host/wayland/desktop_notifier.h"
 #include "host/wayland/portal_remote_desktop.h"
+#include "host/wayland/wayland_front_window.h"
 #include "host/wayland/wayland_virtual_keyboard.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-WaylandKeystrokeSimulator::WaylandKeystrokeSimulator(FrontWindow& frontWindow,
+WaylandKeystrokeSimulator::WaylandKeystrokeSimulator(WaylandFrontWindow& frontWindow,
                                                      PortalRemoteDesktop* portal,
                                                      WaylandVirtualKeyboard* keyboard,
-                                                     DesktopNotifier& notifier, QObject* parent)
+                                                     DesktopNotifier& notifier,
+                                                     QStringList extraTerminalIds, QObject* parent)
     : QObject(parent)
     , m_frontWindow(frontWindow)
     , m_portal(portal)
     , m_keyboard(keyboard)
     , m_notifier(notifier)
+    , m_extraTerminalIds(std::move(extraTerminalIds))
 {
 }
 
@@ -42,6 +45,11 @@ bool WaylandKeystrokeSimulator::notCopied()
     return false;
 }
 
+void WaylandKeystrokeSimulator::pasteNotTaken()
+{
+    notCopied();
+}
+
 QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
 {
     QPointer<WaylandKeystrokeSimulator> self(this);
@@ -51,16 +59,19 @@ QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
                   // Never into another window than the one the text came from.
                   if (!active)
                       return QtFuture::makeReadyFuture(notCopied());
+                  // Where the windows are not listed the terminal rule cannot apply.
+                  const bool terminal = terminal_windows::isTerminal(
+                      {m_frontWindow.rememberedAppId()}, m_extraTerminalIds);
                   if (m_portal && m_portal->isAvailable() && !m_portal->wasRefused()) {
-                      return m_portal->ensureStarted().then(this, [this](bool started) {
-                          if (started && m_portal->sendPaste())
+                      return m_portal->ensureStarted().then(this, [this, terminal](bool started) {
+                          if (started && m_portal->sendPaste(terminal))
                               return true;
-                          if (m_keyboard && m_keyboard->sendPaste())
+                          if (m_keyboard && m_keyboard->sendPaste(terminal))
                               return true;
                           return notCopied();
                       });
                   }
-                  if (m_keyboard && m_keyboard->sendPaste())
+                  if (m_keyboard && m_keyboard->sendPaste(terminal))
                       return QtFuture::makeReadyFuture(true);
                   return QtFuture::makeReadyFuture(notCopied());
               })

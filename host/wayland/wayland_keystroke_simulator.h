@@ -4,29 +4,33 @@
 #include "app/services/platform/keystroke_simulator.h"
 
 #include <QObject>
+#include <QStringList>
 
 class DesktopNotifier;
-class FrontWindow;
 class PortalRemoteDesktop;
+class WaylandFrontWindow;
 class WaylandVirtualKeyboard;
 
 // Ctrl+V on Wayland through the first channel the desktop offers: the RemoteDesktop portal
-// (GNOME, KDE), the virtual-keyboard protocol (wlroots). Where none does, or the window the
-// result belongs in is gone, the result stays on the clipboard and a notification says so.
-// Copying is never needed here: the capture reads the highlighted text directly.
+// (GNOME, KDE), the virtual-keyboard protocol (wlroots); Ctrl+Shift+V where the window is a
+// terminal (told by its app id). Where no channel works, or the window the result belongs
+// in is gone, the result stays on the clipboard and a notification says so. Copying is
+// never needed here: the capture reads the highlighted text directly.
 class WaylandKeystrokeSimulator final : public QObject, public KeystrokeSimulator {
     Q_OBJECT
 
 public:
     static inline const QString kCopiedNotice = QStringLiteral("Result copied — press Ctrl+V");
 
-    // Any channel may be null.
-    WaylandKeystrokeSimulator(FrontWindow& frontWindow, PortalRemoteDesktop* portal,
+    // Any channel may be null. extraTerminalIds: app ids the user counts as terminals
+    // beyond the built-in list.
+    WaylandKeystrokeSimulator(WaylandFrontWindow& frontWindow, PortalRemoteDesktop* portal,
                               WaylandVirtualKeyboard* keyboard, DesktopNotifier& notifier,
-                              QObject* parent = nullptr);
+                              QStringList extraTerminalIds = {}, QObject* parent = nullptr);
 
     QFuture<void> simulateCopy() override;
     QFuture<bool> simulatePaste() override;
+    void pasteNotTaken() override;
 
     // The channel a paste would take now, in words for the start-up log.
     QString channelName() const;
@@ -34,8 +38,9 @@ public:
 private:
     bool notCopied();
 
-    FrontWindow& m_frontWindow;
+    WaylandFrontWindow& m_frontWindow;
     PortalRemoteDesktop* m_portal;
     WaylandVirtualKeyboard* m_keyboard;
     DesktopNotifier& m_notifier;
+    QStringList m_extraTerminalIds;
 };

@@ -105,6 +105,9 @@ bool WaylandVirtualKeyboard::createKeyboard()
         return false;
     m_controlMask = 1u << control;
     m_controlKey = *controlKey;
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    m_shiftKey = shift == XKB_MOD_INVALID ? std::nullopt : evdevKeyFor(XKB_KEY_Shift_L);
+    m_shiftMask = m_shiftKey ? 1u << shift : 0;
 
     const int fd = memfd_create("quellor-keymap", MFD_CLOEXEC);
     if (fd < 0)
@@ -141,26 +144,31 @@ std::optional<std::uint32_t> WaylandVirtualKeyboard::evdevKeyFor(std::uint32_t k
     return std::nullopt;
 }
 
-bool WaylandVirtualKeyboard::sendPaste()
+bool WaylandVirtualKeyboard::sendPaste(bool withShift)
 {
-    return sendControlChord(XKB_KEY_v);
+    return sendControlChord(XKB_KEY_v, withShift);
 }
 
-bool WaylandVirtualKeyboard::sendControlChord(std::uint32_t keysym)
+bool WaylandVirtualKeyboard::sendControlChord(std::uint32_t keysym, bool withShift)
 {
     if (!ensureKeyboard())
         return false;
     const auto key = evdevKeyFor(keysym);
-    if (!key) {
+    if (!key || (withShift && !m_shiftKey)) {
         qWarning().noquote() << "[Quellor Text] The keyboard layout has no key for the chord.";
         return false;
     }
     constexpr std::uint32_t pressed = WL_KEYBOARD_KEY_STATE_PRESSED;
     constexpr std::uint32_t released = WL_KEYBOARD_KEY_STATE_RELEASED;
+    const std::uint32_t held = m_controlMask | (withShift ? m_shiftMask : 0);
     zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), m_controlKey, pressed);
-    zwp_virtual_keyboard_v1_modifiers(m_keyboard, m_controlMask, 0, 0, 0);
+    if (withShift)
+        zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), *m_shiftKey, pressed);
+    zwp_virtual_keyboard_v1_modifiers(m_keyboard, held, 0, 0, 0);
     zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), *key, pressed);
     zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), *key, released);
+    if (withShift)
+        zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), *m_shiftKey, released);
     zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), m_controlKey, released);
     zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
     m_connection.flush();

@@ -25,10 +25,12 @@ public:
     bool isAvailable() const;
     // Creates the keyboard now rather than at the first chord; false when it cannot.
     bool prepare() { return ensureKeyboard(); }
-    // Presses and releases Control+<the key that types v>; false when it could not.
-    bool sendPaste();
-    // Presses and releases Control plus the key that types the keysym (for tests and tools).
-    bool sendControlChord(std::uint32_t keysym);
+    // Presses and releases Control+<the key that types v>, with Shift for a terminal;
+    // false when it could not.
+    bool sendPaste(bool withShift = false);
+    // Presses and releases Control (and Shift) plus the key that types the keysym (for
+    // tests and tools too).
+    bool sendControlChord(std::uint32_t keysym, bool withShift = false);
 
 private:
     bool ensureKeyboard();
@@ -40,5 +42,7 @@ private:
     QByteArray m_keymapText;
     std::uint32_t m_controlKey = 0; // an evdev code
     std::uint32_t m_controlMask = 0;
+    std::optional<std::uint32_t> m_shiftKey; // an evdev code
+    std::uint32_t m_shiftMask = 0;
     xkb_keymap* m_keymap = nullptr;
 };

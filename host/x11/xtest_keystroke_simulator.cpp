@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/x11/xtest_keystroke_simulator.h"
 
+#include "host/terminal_windows.h"
 #include "host/x11/x11_active_window.h"
 #include "host/x11/x11_keymap.h"
 #include "host/x11/x11_support.h"
@@ -23,53 +24,6 @@ constexpr int kHoldMs = 50;
 constexpr int kRemapGraceMs = 100;
 constexpr int kPasteFocusWaitMs = 300;
 
-// WM_CLASS names (instance or class) of common terminal emulators.
-const QStringList& builtInTerminals()
-{
-    static const QStringList names{
-        u"xterm"_s,
-        u"uxterm"_s,
-        u"urxvt"_s,
-        u"rxvt"_s,
-        u"gnome-terminal"_s,
-        u"gnome-terminal-server"_s,
-        u"konsole"_s,
-        u"xfce4-terminal"_s,
-        u"terminator"_s,
-        u"tilix"_s,
-        u"alacritty"_s,
-        u"kitty"_s,
-        u"org.wezfurlong.wezterm"_s,
-        u"wezterm"_s,
-        u"st"_s,
-        u"st-256color"_s,
-        u"lxterminal"_s,
-        u"mate-terminal"_s,
-        u"qterminal"_s,
-        u"sakura"_s,
-        u"terminology"_s,
-        u"guake"_s,
-        u"tilda"_s,
-        u"yakuake"_s,
-        u"foot"_s,
-        u"footclient"_s,
-        u"cool-retro-term"_s,
-        u"deepin-terminal"_s,
-        u"x-terminal-emulator"_s,
-        u"kgx"_s,
-        u"org.gnome.console"_s,
-        u"ptyxis"_s,
-        u"org.gnome.ptyxis"_s,
-        u"io.elementary.terminal"_s,
-        u"ghostty"_s,
-        u"com.mitchellh.ghostty"_s,
-        u"eterm"_s,
-        u"aterm"_s,
-        u"mlterm"_s,
-    };
-    return names;
-}
-
 } // namespace
 
 XTestKeystrokeSimulator::XTestKeystrokeSimulator(X11ActiveWindow& activeWindow,
@@ -89,19 +43,6 @@ XTestKeystrokeSimulator::~XTestKeystrokeSimulator()
 void XTestKeystrokeSimulator::setExtraTerminalClasses(QStringList classes)
 {
     m_extraTerminalClasses = std::move(classes);
-}
-
-bool XTestKeystrokeSimulator::isTerminal(const QStringList& windowClass,
-                                         const QStringList& extraClasses)
-{
-    for (const QString& name : windowClass) {
-        if (name.isEmpty())
-            continue;
-        if (builtInTerminals().contains(name, Qt::CaseInsensitive) ||
-            extraClasses.contains(name, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
 }
 
 bool XTestKeystrokeSimulator::hasXTest()
@@ -165,8 +106,8 @@ QFuture<bool> XTestKeystrokeSimulator::sendChord(Action action)
     xcb_connection_t* c = x11::connection();
     if (!c)
         return QtFuture::makeReadyFuture(false);
-    const bool terminal = isTerminal(m_activeWindow.windowClass(m_activeWindow.activeWindow()),
-                                     m_extraTerminalClasses);
+    const bool terminal = terminal_windows::isTerminal(
+        m_activeWindow.windowClass(m_activeWindow.activeWindow()), m_extraTerminalClasses);
     const xcb_keysym_t letter = action == Action::copy ? XK_c : XK_v;
 
     const X11Keymap keymap = X11Keymap::fetch(c);

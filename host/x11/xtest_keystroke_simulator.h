@@ -30,9 +30,6 @@ public:
     QFuture<bool> simulatePaste() override;
 
     void setExtraTerminalClasses(QStringList classes);
-    // Whether a window of this WM_CLASS ({instance, class}) is a terminal: either part
-    // matches the built-in list or the extra one, ignoring case.
-    static bool isTerminal(const QStringList& windowClass, const QStringList& extraClasses);
 
 private:
     enum class Action { copy, paste };

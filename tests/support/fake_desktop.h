@@ -42,8 +42,11 @@ class ScriptedKeystrokes : public KeystrokeSimulator {
 public:
     std::function<void()> onCopy;
     bool pasteAccepted = true;
+    // False: the chord goes out but the target ignores it (it reads nothing).
+    bool pasteTaken = true;
     QStringList pastedTexts;
     int copies = 0;
+    int pastesNotTaken = 0;
 
     QFuture<void> simulateCopy() override
     {
@@ -54,7 +57,7 @@ public:
     }
     QFuture<bool> simulatePaste() override
     {
-        if (pasteAccepted)
+        if (pasteAccepted && pasteTaken)
             pastedTexts.append(QGuiApplication::clipboard()->text());
         QPromise<bool> promise;
         promise.start();
@@ -62,6 +65,7 @@ public:
         promise.finish();
         return promise.future();
     }
+    void pasteNotTaken() override { ++pastesNotTaken; }
 };
 
 // Grabs chords in a table; a chord in `taken` is refused like one another program holds.

@@ -5,7 +5,12 @@
 // prints each call it gets as a line on standard output and takes commands on standard
 // input: "activate ID" (the Activated signal), "close" (closes every session).
 //
-//   fake_portal [--refuse-bind] [--cancel-remote]
+//   fake_portal [--refuse-bind] [--cancel-bind] [--bind-first-only] [--one-bind-per-session]
+//               [--slow-session] [--cancel-remote]
+//
+// --bind-first-only answers a bind with only its first shortcut bound; --one-bind-per-session
+// refuses a second bind on a session, as some portals do; --slow-session answers
+// CreateSession after half a second.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -60,8 +65,13 @@ Q_DECLARE_METATYPE(Shortcut)
 class Portal : public QDBusVirtualObject {
 public:
     bool refuseBind = false;
+    bool cancelBind = false;
+    bool bindFirstOnly = false;
+    bool oneBindPerSession = false;
+    bool slowSession = false;
     bool cancelRemote = false;
     QStringList sessions;
+    QStringList boundSessions;
     QString shortcutsSession;
     int tokens = 0;
 
@@ -97,7 +107,8 @@ public:
             if (call.interface().endsWith(u"GlobalShortcuts"))
                 shortcutsSession = session;
             say(call.interface().section(u'.', -1) + u".CreateSession"_s);
-            reply({respond(call, options(0), 0, {{u"session_handle"_s, session}})});
+            reply({respond(call, options(0), 0, {{u"session_handle"_s, session}},
+                           slowSession ? 500 : 10)});
             return true;
         }
         if (member == u"org.freedesktop.portal.GlobalShortcuts.BindShortcuts") {
@@ -112,12 +123,18 @@ public:
             const bool known = sessions.contains(session);
             say(u"GlobalShortcuts.BindShortcuts "_s +
                 (known ? u"known-session "_s : u"unknown-session "_s) + described.join(u';'));
-            if (refuseBind || !known) {
+            const bool again = boundSessions.contains(session);
+            if (refuseBind || !known || (oneBindPerSession && again)) {
                 reply({respond(call, options(3), 2, {})});
                 return true;
             }
+            if (cancelBind) {
+                reply({respond(call, options(3), 1, {})});
+                return true;
+            }
+            boundSessions.append(session);
             QList<Shortcut> answer;
-            for (Shortcut shortcut : shortcuts) {
+            for (Shortcut shortcut : bindFirstOnly ? shortcuts.mid(0, 1) : shortcuts) {
                 shortcut.properties.insert(
                     u"trigger_description"_s,
                     shortcut.properties.value(u"preferred_trigger"_s).toString());
@@ -152,6 +169,7 @@ public:
             return true;
         }
         if (member == u"org.freedesktop.portal.Session.Close") {
+            say(u"Session.Close "_s + (sessions.contains(call.path()) ? u"open"_s : u"unknown"_s));
             sessions.removeAll(call.path());
             reply({});
             return true;
@@ -160,14 +178,14 @@ public:
     }
 
     QDBusObjectPath respond(const QDBusMessage& call, const QVariantMap& options, uint code,
-                            const QVariantMap& results)
+                            const QVariantMap& results, int delayMs = 10)
     {
         QString sender = call.service();
         sender.remove(0, 1).replace(u'.', u'_');
         const QString path = u"/org/freedesktop/portal/desktop/request/"_s + sender + u'/' +
                              options.value(u"handle_token"_s).toString();
         // After the method's own reply, as the portal does.
-        QTimer::singleShot(10, [path, code, results] {
+        QTimer::singleShot(delayMs, [path, code, results] {
             QDBusMessage response = QDBusMessage::createSignal(
                 path, u"org.freedesktop.portal.Request"_s, u"Response"_s);
             response << code << results;
@@ -215,6 +233,10 @@ int main(int argc, char* argv[])
     qDBusRegisterMetaType<QList<Shortcut>>();
     Portal portal;
     portal.refuseBind = application.arguments().contains(u"--refuse-bind"_s);
+    portal.cancelBind = application.arguments().contains(u"--cancel-bind"_s);
+    portal.bindFirstOnly = application.arguments().contains(u"--bind-first-only"_s);
+    portal.oneBindPerSession = application.arguments().contains(u"--one-bind-per-session"_s);
+    portal.slowSession = application.arguments().contains(u"--slow-session"_s);
     portal.cancelRemote = application.arguments().contains(u"--cancel-remote"_s);
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Sessions and requests live below the portal's path, so it answers for the subtree.

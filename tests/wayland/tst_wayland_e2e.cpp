@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +217,54 @@ private:
     QProcess m_process;
 };
 
+// foot, a Wayland-native terminal, under an app id of the test's choosing, running a shell
+// that writes the first line typed into it to a file.
+class Terminal {
+public:
+    Terminal(const QString& appId, const QString& linePath)
+        : m_appId(appId)
+        , m_linePath(linePath)
+    {
+    }
+    ~Terminal() { close(); }
+
+    bool open()
+    {
+        m_process.setProgram(u"foot"_s);
+        m_process.setArguments({u"--app-id="_s + m_appId, u"sh"_s, u"-c"_s,
+                                uR"(IFS= read -r line; printf '%s' "$line" > "$1"; sleep 60)"_s,
+                                u"sh"_s, m_linePath});
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        return m_process.waitForStarted() &&
+               waitUntil([this] { return focusedAppId() == m_appId; });
+    }
+
+    // Ends the line in the terminal and answers what the shell read, once it wrote it.
+    QString enterAndReadLine()
+    {
+        swaymsg({u"[app_id=\""_s + m_appId + u"\"] focus"_s});
+        waitUntil([this] { return focusedAppId() == m_appId; });
+        run(u"wtype"_s, {u"-k"_s, u"Return"_s});
+        waitUntil([this] { return QFile::exists(m_linePath); }, 5000);
+        return readFile(m_linePath);
+    }
+
+    void close()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QString m_appId;
+    QString m_linePath;
+    QProcess m_process;
+};
+
 } // namespace
 
 class TestWaylandE2e : public QObject {
@@ -230,6 +279,9 @@ private slots:
     void aSourceWindowClosedBeforeThePasteKeepsTheResultOnTheClipboard();
     void anEmptySelectionOpensThePaletteSayingSo();
     void theTriggerCommandWithNoRunningCopy();
+    void aTerminalGetsTheTerminalsPasteChord_data();
+    void aTerminalGetsTheTerminalsPasteChord();
+    void chordsThePortalRefusesAreNotClaimedAtStart();
 
 private:
     QString executable() const { return QStringLiteral(QUELLOR_TEXT_EXECUTABLE); }
@@ -362,6 +414,72 @@ void TestWaylandE2e::theTriggerCommandWithNoRunningCopy()
     QVERIFY(transform.err.contains("Quellor Text is not running"));
     const ProcessResult bad = runProcess(executable(), {u"trigger"_s, u"--transform"_s}, {}, 10000);
     QCOMPARE(bad.exitCode, 2);
+}
+
+void TestWaylandE2e::aTerminalGetsTheTerminalsPasteChord_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QStringList>("userTerminals");
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("foot, a terminal everyone knows") << u"foot"_s << QStringList() << true;
+    QTest::newRow("a terminal the user named")
+        << u"quellor-e2e-term"_s << QStringList{u"Quellor-E2E-Term"_s} << true;
+    // Plain Ctrl+V reaches the shell and pastes nothing: the result must stay.
+    QTest::newRow("a terminal nobody named") << u"quellor-e2e-term"_s << QStringList() << false;
+}
+
+void TestWaylandE2e::aTerminalGetsTheTerminalsPasteChord()
+{
+    QFETCH(QString, appId);
+    QFETCH(QStringList, userTerminals);
+    QFETCH(bool, pasted);
+    m_app->writeSettings([&userTerminals](PreferencesStore& store) {
+        store.set(prefs::transformHotkeys,
+                  std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
+        store.set(prefs::terminalWindowClasses, userTerminals);
+    });
+    QVERIFY(m_app->start());
+    Terminal terminal(appId, m_dir->filePath(u"line.txt"_s));
+    QVERIFY(terminal.open());
+    // The text the user highlighted (the capture reads the primary selection).
+    setClipboard(u"alpha beta"_s, true);
+    keys({u"ctrl+comma"_s});
+    QVERIFY(waitUntil([this] { return m_app->log().contains(u"headless: pasted"_s); }));
+    if (pasted) {
+        QVERIFY(waitUntil([] { return clipboardText() == u"earlier"; }));
+        QCOMPARE(terminal.enterAndReadLine(), u"ALPHA BETA"_s);
+    } else {
+        // Nothing took the result, so the old clipboard is not put back over it.
+        QVERIFY(
+            waitUntil([this] { return m_app->log().contains(u"Result copied — press Ctrl+V"_s); }));
+        QCOMPARE(clipboardText(), u"ALPHA BETA"_s);
+    }
+}
+
+void TestWaylandE2e::chordsThePortalRefusesAreNotClaimedAtStart()
+{
+    // A desktop portal on the session's bus that refuses every bind.
+    QProcess portal;
+    portal.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {u"--refuse-bind"_s});
+    QVERIFY(portal.waitForStarted());
+    QVERIFY(waitUntil([&portal] {
+        portal.waitForReadyRead(50);
+        return portal.readAllStandardOutput().contains("ready");
+    }));
+    m_app->writeSettings([](PreferencesStore& store) {
+        store.set(prefs::transformHotkeys,
+                  std::optional<QString>(transformHotkeysJson(u"case.upper"_s, true)));
+    });
+    QVERIFY(m_app->start());
+    const QString log = m_app->log();
+    QVERIFY(log.contains(u"hotkeys: GlobalShortcuts portal"_s));
+    QVERIFY(log.contains(u"Hotkeys set up: none; 0 of 1 transform hotkeys."_s));
+    QVERIFY(log.contains(
+        QRegularExpression(u"Failed to register hotkey [^\\n]*: the desktop refused it"_s)));
+    m_app->stop();
+    portal.closeWriteChannel();
+    if (!portal.waitForFinished(3000))
+        portal.kill();
 }
 
 QTEST_GUILESS_MAIN(TestWaylandE2e)

@@ -5,10 +5,12 @@
 #include "app/services/platform/hotkey_service.h"
 #include "host/wayland/portal_global_shortcuts.h"
 #include "host/wayland/portal_remote_desktop.h"
+#include "tests/support/await_future.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +86,10 @@ private slots:
     void anActivationRunsTheChordsHandler();
     void aChangedSetIsBoundAgain();
     void aRefusedBindIsReportedAndTheRestGoesOn();
+    void aChordAddedWhileTheSessionIsMadeGoesInTheFirstBind();
+    void aRetryClosesTheSessionItLeaves();
+    void aChordTheDesktopDidNotBindIsNotClaimed_data();
+    void aChordTheDesktopDidNotBindIsNotClaimed();
     void aPortalThatGoesAwayAndComesBackGetsTheSetAgain();
     void withoutThePortalRegistrationSaysWhatToDoInstead();
     void theKeyboardIsAskedForOnceAndItsTokenKept();
@@ -181,6 +187,88 @@ void TestWaylandPortals::aRefusedBindIsReportedAndTheRestGoesOn()
     QCOMPARE(bound.constLast().constFirst().toBool(), false);
     // Tried once more on a fresh session, then left alone.
     QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s).size(), 2);
+}
+
+void TestWaylandPortals::aChordAddedWhileTheSessionIsMadeGoesInTheFirstBind()
+{
+    // A portal that takes one bind per session, and takes its time making the session.
+    FakePortal portal({u"--slow-session"_s, u"--one-bind-per-session"_s});
+    PortalGlobalShortcuts shortcuts;
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    service.registerHotkey(std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).isEmpty(), 5000);
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}});
+    awaitFuture(service.settled());
+    // The chord waited for the session and went with the first bind: no second bind the
+    // portal would refuse, no second session.
+    const QStringList binds = portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s);
+    QCOMPARE(binds.size(), 1);
+    QVERIFY(binds.constFirst().contains(u"palette="_s));
+    QVERIFY(binds.constFirst().contains(u"transform:case.upper="_s));
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).size(), 1);
+    QVERIFY(service.registeredHotkey().has_value());
+    QCOMPARE(service.registeredTransformHotkeys().keys(), QStringList{u"case.upper"_s});
+}
+
+void TestWaylandPortals::aRetryClosesTheSessionItLeaves()
+{
+    FakePortal portal({u"--one-bind-per-session"_s});
+    PortalGlobalShortcuts shortcuts;
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    service.registerHotkey(std::nullopt);
+    awaitFuture(service.settled());
+    // A changed chord is refused on the bound session and bound on a fresh one.
+    const KeyChord changed = chord(Qt::Key_Space, {u"control"_s, u"alt"_s});
+    service.registerHotkey(changed);
+    awaitFuture(service.settled());
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).size(), 2);
+    QCOMPARE(portal.callsStartingWith(u"Session.Close"_s), QStringList{u"Session.Close open"_s});
+    QCOMPARE(service.registeredHotkey(), std::optional<KeyChord>(changed));
+}
+
+void TestWaylandPortals::aChordTheDesktopDidNotBindIsNotClaimed_data()
+{
+    QTest::addColumn<QString>("portalOption");
+    QTest::addColumn<bool>("paletteBound");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("refused") << u"--refuse-bind"_s << false << u"the desktop refused it"_s;
+    QTest::newRow("cancelled by the user")
+        << u"--cancel-bind"_s << false << u"the request to bind it was cancelled"_s;
+    QTest::newRow("the first chord only")
+        << u"--bind-first-only"_s << true << u"the desktop did not bind it"_s;
+}
+
+void TestWaylandPortals::aChordTheDesktopDidNotBindIsNotClaimed()
+{
+    QFETCH(QString, portalOption);
+    QFETCH(bool, paletteBound);
+    QFETCH(QString, why);
+    FakePortal portal({portalOption});
+    PortalGlobalShortcuts shortcuts;
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    // The log says which chords the desktop did not bind, and why.
+    if (!paletteBound) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Failed to register hotkey .*: "_s +
+                                                              QRegularExpression::escape(why)));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^Failed to register transform hotkey .* for "
+                                            "case.upper: "_s +
+                                            QRegularExpression::escape(why)));
+    if (portalOption == u"--refuse-bind")
+        QTest::ignoreMessage(QtWarningMsg,
+                             "[Quellor Text] The desktop refused the global shortcuts");
+    service.registerHotkey(std::nullopt);
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}});
+    awaitFuture(service.settled());
+    QCOMPARE(service.registeredHotkey().has_value(), paletteBound);
+    QVERIFY(service.registeredTransformHotkeys().isEmpty());
 }
 
 void TestWaylandPortals::aPortalThatGoesAwayAndComesBackGetsTheSetAgain()

@@ -2,6 +2,7 @@
 // Synthetic copy and paste chords: which chord a window gets, that they reach it, that a
 // copy waits for the user's modifiers, and layouts without the letter.
 
+#include "host/terminal_windows.h"
 #include "host/x11/x11_active_window.h"
 #include "host/x11/x11_modifier_watch.h"
 #include "host/x11/xtest_keystroke_simulator.h"
@@ -70,7 +71,7 @@ void TestX11Keystrokes::terminalClasses()
     QFETCH(QStringList, windowClass);
     QFETCH(QStringList, extraClasses);
     QFETCH(bool, terminal);
-    QCOMPARE(XTestKeystrokeSimulator::isTerminal(windowClass, extraClasses), terminal);
+    QCOMPARE(terminal_windows::isTerminal(windowClass, extraClasses), terminal);
 }
 
 void TestX11Keystrokes::chordsReachTheActiveWindow_data()

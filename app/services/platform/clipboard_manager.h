@@ -58,7 +58,8 @@ public:
     // writeText of the same text then finds it in place.
     void stageForPaste(const QString& text);
     // Pastes the text into the focused window and then puts the clipboard back. Empty
-    // text does nothing. When the paste cannot be sent the text stays on the clipboard.
+    // text does nothing. When the paste cannot be sent, or no program takes the text from
+    // the clipboard in time, the text stays on the clipboard.
     QFuture<void> pasteBack(const QString& text);
     // Leaves the text on the clipboard for the user to paste.
     QFuture<void> writeText(const QString& text);
@@ -68,6 +69,11 @@ private:
     using Snapshot = ClipboardSnapshot;
 
     QFuture<QString> captureWithCopyChord();
+    void sendCopyChord(const std::shared_ptr<CaptureState>& state);
+    static std::shared_ptr<Snapshot> keep(const ClipboardSnapshot& snapshot);
+    void sendPaste(const std::shared_ptr<QPromise<void>>& promise,
+                   const std::shared_ptr<Snapshot>& saved,
+                   const std::shared_ptr<std::atomic_bool>& fetched);
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
     bool counterMoved(const CaptureState& state) const;

@@ -23,10 +23,27 @@ struct HotkeyPurpose {
     QString description;
 };
 
+// What a desktop that binds chords later than the call (the portal binds the whole set
+// at once, and binds it again when it comes back) answered for one of them.
+struct HotkeyOutcome {
+    QString purposeId;
+    KeyChord chord;
+    bool bound = false;
+    QString why; // when not bound, in words for the log
+};
+
 // Chords pressed anywhere on the desktop, also while another program has the focus.
 class GlobalHotkeyFacility {
 public:
+    using OutcomeHandler = std::function<void(const HotkeyOutcome&)>;
+
     virtual ~GlobalHotkeyFacility() = default;
+
+    // Where the desktop answers later than registerHotkey, each answer goes to the handler
+    // (one at a time; an empty one stops it). Desktops that answer at once never call it.
+    virtual void setOutcomeHandler(OutcomeHandler handler) { Q_UNUSED(handler); }
+    // Completes once the desktop has answered every registration made so far.
+    virtual QFuture<void> settled() { return QtFuture::makeReadyFuture(); }
 
     // As below, with what the chord is for; desktops that show it override this one.
     virtual QFuture<void> registerHotkey(const KeyChord& chord, const HotkeyPurpose& purpose,

@@ -57,6 +57,36 @@ HotkeyService::HotkeyService(GlobalHotkeyFacility& facility, std::function<void(
     , m_onTransformHotkey(std::move(onTransformHotkey))
     , m_pending(QtFuture::makeReadyFuture())
 {
+    m_facility.setOutcomeHandler([this](const HotkeyOutcome& outcome) { takeOutcome(outcome); });
+}
+
+HotkeyService::~HotkeyService()
+{
+    m_facility.setOutcomeHandler({});
+}
+
+void HotkeyService::takeOutcome(const HotkeyOutcome& outcome)
+{
+    const QString transformPrefix = transformPurpose(QString(), QString()).id;
+    if (outcome.purposeId == globalPurpose().id) {
+        if (outcome.bound) {
+            m_registeredHotkey = outcome.chord;
+        } else if (m_registeredHotkey) {
+            qWarning().noquote() << u"Failed to register hotkey "_s +
+                                        describeChord(*m_registeredHotkey) + u": "_s + outcome.why;
+            m_registeredHotkey.reset();
+        }
+    } else if (outcome.purposeId.startsWith(transformPrefix)) {
+        const QString id = outcome.purposeId.mid(transformPrefix.size());
+        if (outcome.bound) {
+            m_registeredTransformHotkeys.insert(id, outcome.chord);
+        } else if (m_registeredTransformHotkeys.contains(id)) {
+            qWarning().noquote() << u"Failed to register transform hotkey "_s +
+                                        describeChord(m_registeredTransformHotkeys.value(id)) +
+                                        u" for "_s + id + u": "_s + outcome.why;
+            m_registeredTransformHotkeys.remove(id);
+        }
+    }
 }
 
 template <typename T>
@@ -203,6 +233,13 @@ QFuture<void> HotkeyService::dispose()
     return serialized<void>([this] {
         return removeGlobal().then(this, [this] { return removeTransforms(); }).unwrap();
     });
+}
+
+QFuture<void> HotkeyService::settled()
+{
+    // Not queued itself: a desktop that asks the user may answer late, and the operations
+    // behind it need not wait for that.
+    return m_pending.then(this, [this] { return m_facility.settled(); }).unwrap();
 }
 
 bool hotKeyChordEquals(const KeyChord& a, const KeyChord& b)

@@ -35,8 +35,10 @@ public:
     HotkeyService(GlobalHotkeyFacility& facility, std::function<void()> onHotkey,
                   std::function<void(const QString& transformId)> onTransformHotkey,
                   QObject* parent = nullptr);
+    ~HotkeyService() override;
 
-    // The global chord (none: the default); answers whether it is now registered.
+    // The global chord (none: the default); answers whether it is now registered. A
+    // desktop that answers later may still refuse it; settled() waits for that.
     QFuture<bool> registerHotkey(const std::optional<KeyChord>& chord);
     QFuture<void> unregisterHotkey();
     // Replaces every transform chord; a chord that cannot be grabbed is logged and skipped.
@@ -46,6 +48,9 @@ public:
     // HotkeyRegistrationError as the registration would (another program holds it).
     QFuture<void> probe(const KeyChord& chord);
     QFuture<void> dispose();
+    // After every earlier operation, once the desktop has answered each registration: the
+    // registered chords are then the ones it bound.
+    QFuture<void> settled();
 
     const std::optional<KeyChord>& registeredHotkey() const { return m_registeredHotkey; }
     const QMap<QString, KeyChord>& registeredTransformHotkeys() const
@@ -60,6 +65,7 @@ private:
     QFuture<void> removeGlobal();
     QFuture<void> removeTransforms();
     QFuture<void> addTransforms(QList<TransformHotkey> remaining);
+    void takeOutcome(const HotkeyOutcome& outcome);
 
     GlobalHotkeyFacility& m_facility;
     std::function<void()> m_onHotkey;
