@@ -873,9 +873,11 @@ void TestFirstUse::enterOnADestructiveDialogAsItOpensDestroysNothing()
     // The safe answer has the focus and is the default; the Enter goes where the keyboard's
     // would, to the focused control.
     QPushButton* cancel = confirm->findChild<QPushButton*>(u"cancel"_s);
-    QTRY_COMPARE(QApplication::focusWidget(), cancel);
+    // The dialog's focus child is what takes the keys once the window manager activates it
+    // (the offscreen platform may not activate it at all).
+    QTRY_COMPARE(confirm->focusWidget(), cancel);
     QCOMPARE(confirm->defaultButton(), cancel);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(confirm->focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!shownWindow<ConfirmDialog>());
     QTest::qWait(100);
     if (usage)
