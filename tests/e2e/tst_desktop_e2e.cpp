@@ -589,9 +589,13 @@ void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
     xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"formal"_s});
     QTest::qWait(300);
     press(u"Return"_s);
-    // The answer is streaming: Escape cancels and puts the palette away; nothing is pasted.
+    // The answer is streaming: Escape stops it and keeps the palette; a second Escape puts
+    // it away; nothing is pasted.
     QVERIFY(waitUntil([&] { return ollama.chatRequestCount() == 1; }));
     QTest::qWait(400);
+    press(u"Escape"_s);
+    QTest::qWait(500);
+    QVERIFY(!visibleAppWindow().isEmpty());
     press(u"Escape"_s);
     QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
     QCOMPARE(m_editor->saveAndRead(2000), kDocument);
@@ -604,17 +608,9 @@ void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
     QTest::qWait(300);
     press(u"Return"_s);
     QVERIFY(waitUntil([&] { return ollama.chatRequestCount() == 2; }));
-    // Enter does nothing while the answer streams and accepts it once it is done (the
-    // cancelled answer is still read to its end first, so this takes a few seconds).
-    QVERIFY(waitUntil(
-        [] {
-            if (visibleAppWindow().isEmpty())
-                return true;
-            press(u"Return"_s);
-            QTest::qWait(700);
-            return visibleAppWindow().isEmpty();
-        },
-        30000));
+    // Enter while the answer streams pastes it once it is whole.
+    press(u"Return"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }, 30000));
     QCOMPARE(m_editor->saveAndRead(), u"Greetings, Alpha Beta Gamma.\n"_s);
     QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
     QVERIFY(ollama.lastChatBody()

@@ -211,8 +211,8 @@ void TestAiSettingsPage::choosingAProviderRebuildsWhatBelongsToIt()
     const auto top = [this](QWidget* widget) {
         return widget->mapTo(panel(), QPoint()).y();
     };
-    QVERIFY(top(panel()->apiKeyInput()) < top(panel()->baseUrlInput()));
-    QVERIFY(top(panel()->baseUrlInput()) < top(light));
+    QTRY_VERIFY(top(panel()->apiKeyInput()) < top(panel()->baseUrlInput()));
+    QTRY_VERIFY(top(panel()->baseUrlInput()) < top(light));
     QWidget* focus = panel()->apiKeyInput()->field();
     while (focus && focus != light && !light->isAncestorOf(focus) &&
            focus != panel()->baseUrlInput()->field())
