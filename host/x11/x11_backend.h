@@ -4,6 +4,7 @@
 #include "host/desktop_backend.h"
 #include "host/x11/x11_active_window.h"
 #include "host/x11/x11_capabilities.h"
+#include "host/x11/x11_clipboard_access.h"
 #include "host/x11/x11_clipboard_sequence.h"
 #include "host/x11/x11_hotkey_facility.h"
 #include "host/x11/xtest_keystroke_simulator.h"
@@ -28,4 +29,5 @@ private:
     X11ActiveWindow m_activeWindow;
     XTestKeystrokeSimulator m_keystrokes;
     X11ClipboardSequence m_clipboardSequence;
+    X11ClipboardAccess m_clipboard;
 };
