@@ -2,7 +2,6 @@
 #include "host/wayland/wayland_keystroke_simulator.h"
 
 #include "host/front_window.h"
-#include "host/wayland/desktop_notifier.h"
 #include "host/wayland/portal_remote_desktop.h"
 #include "host/wayland/wayland_virtual_keyboard.h"
 
@@ -13,12 +12,11 @@ using namespace Qt::StringLiterals;
 WaylandKeystrokeSimulator::WaylandKeystrokeSimulator(FrontWindow& frontWindow,
                                                      PortalRemoteDesktop* portal,
                                                      WaylandVirtualKeyboard* keyboard,
-                                                     DesktopNotifier& notifier, QObject* parent)
+                                                     QObject* parent)
     : QObject(parent)
     , m_frontWindow(frontWindow)
     , m_portal(portal)
     , m_keyboard(keyboard)
-    , m_notifier(notifier)
 {
 }
 
@@ -36,12 +34,6 @@ QString WaylandKeystrokeSimulator::channelName() const
     return u"none: results stay on the clipboard with a notification"_s;
 }
 
-bool WaylandKeystrokeSimulator::notCopied()
-{
-    m_notifier.notify(kCopiedNotice);
-    return false;
-}
-
 QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
 {
     QPointer<WaylandKeystrokeSimulator> self(this);
@@ -50,19 +42,19 @@ QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
               [this](bool active) -> QFuture<bool> {
                   // Never into another window than the one the text came from.
                   if (!active)
-                      return QtFuture::makeReadyFuture(notCopied());
+                      return QtFuture::makeReadyFuture(false);
                   if (m_portal && m_portal->isAvailable() && !m_portal->wasRefused()) {
                       return m_portal->ensureStarted().then(this, [this](bool started) {
                           if (started && m_portal->sendPaste())
                               return true;
                           if (m_keyboard && m_keyboard->sendPaste())
                               return true;
-                          return notCopied();
+                          return false;
                       });
                   }
                   if (m_keyboard && m_keyboard->sendPaste())
                       return QtFuture::makeReadyFuture(true);
-                  return QtFuture::makeReadyFuture(notCopied());
+                  return QtFuture::makeReadyFuture(false);
               })
         .unwrap();
 }

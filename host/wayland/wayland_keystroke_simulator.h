@@ -5,25 +5,22 @@
 
 #include <QObject>
 
-class DesktopNotifier;
 class FrontWindow;
 class PortalRemoteDesktop;
 class WaylandVirtualKeyboard;
 
 // Ctrl+V on Wayland through the first channel the desktop offers: the RemoteDesktop portal
 // (GNOME, KDE), the virtual-keyboard protocol (wlroots). Where none does, or the window the
-// result belongs in is gone, the result stays on the clipboard and a notification says so.
+// result belongs in is gone, the paste is not sent: the clipboard manager then leaves the
+// result on the clipboard and tells the user.
 // Copying is never needed here: the capture reads the highlighted text directly.
 class WaylandKeystrokeSimulator final : public QObject, public KeystrokeSimulator {
     Q_OBJECT
 
 public:
-    static inline const QString kCopiedNotice = QStringLiteral("Result copied — press Ctrl+V");
-
     // Any channel may be null.
     WaylandKeystrokeSimulator(FrontWindow& frontWindow, PortalRemoteDesktop* portal,
-                              WaylandVirtualKeyboard* keyboard, DesktopNotifier& notifier,
-                              QObject* parent = nullptr);
+                              WaylandVirtualKeyboard* keyboard, QObject* parent = nullptr);
 
     QFuture<void> simulateCopy() override;
     QFuture<bool> simulatePaste() override;
@@ -32,10 +29,7 @@ public:
     QString channelName() const;
 
 private:
-    bool notCopied();
-
     FrontWindow& m_frontWindow;
     PortalRemoteDesktop* m_portal;
     WaylandVirtualKeyboard* m_keyboard;
-    DesktopNotifier& m_notifier;
 };

@@ -27,6 +27,7 @@ DesktopHost X11Backend::facilities()
     host.clipboardSequence = X11Capabilities::probe().hasXFixes() ? &m_clipboardSequence : nullptr;
     host.hotkeys = &m_hotkeys;
     host.clipboard = &m_clipboard;
+    host.notifications = &m_notifier;
     host.createWindowControl = [](QWidget& window) {
         return std::make_unique<WidgetWindowControl>(
             window, [](QWindow* native, bool skip) { x11::setSkipTaskbar(native, skip); });

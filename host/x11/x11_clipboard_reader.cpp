@@ -33,13 +33,18 @@ struct Transfer {
     bool pending() const { return state == State::asked || state == State::incremental; }
 };
 
-// Targets that describe the selection rather than hold its content.
+// Formats worth keeping. The upper-case ICCCM targets (TARGETS, TIMESTAMP, MULTIPLE, TEXT,
+// PIXMAP, ...) describe or convert the selection rather than hold it, apart from the two
+// text encodings; everything else (MIME types, hints such as x-kde-passwordManagerHint)
+// is kept.
 bool isContent(const QByteArray& name)
 {
     // Qt derives this one from the real image formats, which are copied anyway.
-    if (name == "application/x-qt-image")
+    if (name == "application/x-qt-image" || name.isEmpty())
         return false;
-    return name.contains('/') || name == "UTF8_STRING" || name == "STRING";
+    if (name == "UTF8_STRING" || name == "STRING")
+        return true;
+    return name != name.toUpper();
 }
 
 class Reader {
@@ -69,8 +74,9 @@ public:
         QList<Transfer> list{targets};
         ask(list);
         if (list.first().state != Transfer::State::whole) {
-            // Without the list nothing can be asked for; the owner does not answer.
-            snapshot.notKept.append(u"TARGETS"_s);
+            // Without the list nothing can be asked for, nor named.
+            qWarning().noquote() << "[Quellor Text] The clipboard owner is not answering; its "
+                                    "content cannot be saved.";
             return snapshot;
         }
         QList<Transfer> formats = contentTransfers(list.first().bytes);

@@ -37,6 +37,14 @@ ClipboardSnapshot readFromOutside()
         [] { return readX11Clipboard(qgetenv("DISPLAY"), ClipboardAccess::kSnapshotDeadlineMs); }));
 }
 
+xcb_window_t clipboardOwner()
+{
+    xcb_connection_t* c = x11::connection();
+    const x11::Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, x11::atom(c, "CLIPBOARD")), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
 // A program with a window of its own on its own connection: the one the user pastes into.
 struct PastingProgram {
     PastingProgram()
@@ -98,6 +106,8 @@ class TestX11Clipboard : public QObject {
 private slots:
     void initTestCase();
     void slowOwnersKeepEveryFormatThatArrivesWhole();
+    void onlyTheActiveProgramsReadCountsAsThePaste();
+    void anEmptyClipboardStaysEmpty();
 };
 
 void TestX11Clipboard::initTestCase()
@@ -142,6 +152,45 @@ void TestX11Clipboard::slowOwnersKeepEveryFormatThatArrivesWhole()
         {u"image/png"_s, image},
     };
     QCOMPARE(formatsOf(after), expected);
+}
+
+void TestX11Clipboard::onlyTheActiveProgramsReadCountsAsThePaste()
+{
+    PastingProgram program;
+    X11ClipboardAccess access([&program] { return program.topLevel; });
+    bool fetched = false;
+    access.setText(u"RESULT"_s, true, [&fetched] { fetched = true; });
+
+    // A clipboard manager copies every new selection, hints and all: not a paste.
+    const ClipboardSnapshot copied = readFromOutside();
+    QCOMPARE(formatsOf(copied).value(u"text/plain"_s), "RESULT");
+    QCOMPARE(formatsOf(copied).value(u"application/x-copyq-hidden"_s), "1");
+    QCOMPARE(formatsOf(copied).value(u"x-kde-passwordManagerHint"_s), "secret");
+    QVERIFY(!fetched);
+
+    // The program in the active window reads it from a window of its own.
+    QCOMPARE(awaitFuture(program.paste()), "RESULT");
+    QVERIFY(fetched);
+}
+
+void TestX11Clipboard::anEmptyClipboardStaysEmpty()
+{
+    QGuiApplication::clipboard()->clear();
+    QTRY_COMPARE(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE));
+    PastingProgram program;
+    X11ClipboardAccess access([&program] { return program.topLevel; });
+    CountingClipboardSequence sequence;
+    PastingKeystrokes keys(program);
+    keys.onCopy = [] {
+        QGuiApplication::clipboard()->setText(u"the selection"_s);
+    };
+    ClipboardManager manager(keys, &sequence, &access, nullptr);
+
+    QCOMPARE(awaitFuture(manager.captureSelectedText()), u"the selection"_s);
+    QCOMPARE(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE));
+    QCOMPARE(awaitFuture(manager.pasteBack(u"RESULT"_s)), ClipboardManager::PasteOutcome::pasted);
+    QCOMPARE(keys.pasted, "RESULT");
+    QCOMPARE(clipboardOwner(), xcb_window_t(XCB_WINDOW_NONE));
 }
 
 QTEST_MAIN(TestX11Clipboard)
