@@ -91,6 +91,7 @@ void DesktopApp::start()
     m_facilities.clipboardSequence = m_host.clipboardSequence;
     m_facilities.clipboard = m_host.clipboard;
     m_facilities.primarySelection = m_host.primarySelection;
+    m_facilities.notifications = m_host.notifications;
     m_facilities.hotkeys = m_host.hotkeys;
     m_facilities.window = m_windowControl.get();
     m_facilities.screens = m_windowControl.get();

@@ -34,8 +34,9 @@ struct DesktopHost {
     GlobalHotkeyFacility* hotkeys = nullptr;
     // Empty: a plain WidgetWindowControl.
     WindowControlFactory createWindowControl;
-    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
-    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
+    ClipboardAccess* clipboard = nullptr;          // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr;  // null: capture with a copy chord
+    DesktopNotifications* notifications = nullptr; // null: notices go to the log only
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing

@@ -296,8 +296,11 @@ ClipboardManager& StateContainer::clipboardManagerProvider()
 {
     return once(m_clipboard, [this] {
         const DesktopFacilities& desktop = desktopFacilitiesProvider();
-        return std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
-                                                  desktop.clipboard, desktop.primarySelection);
+        auto manager =
+            std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
+                                               desktop.clipboard, desktop.primarySelection);
+        manager->setNotifications(desktop.notifications);
+        return manager;
     });
 }
 

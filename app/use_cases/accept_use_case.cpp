@@ -71,11 +71,15 @@ QFuture<void> AcceptUseCase::deliver(const QString& text, bool paste, bool after
     ClipboardManager& clipboard = m_state.clipboardManagerProvider();
     if (!paste)
         return clipboard.writeText(text);
+    // A result left on the clipboard has been announced where it is; nothing more here.
+    const auto ended = [](ClipboardManager::PasteOutcome) {
+    };
     if (!afterDelay)
-        return clipboard.pasteBack(text);
+        return clipboard.pasteBack(text).then(ended);
     return delay(kPasteDelayMs)
         .then(this, [&clipboard, text] { return clipboard.pasteBack(text); })
-        .unwrap();
+        .unwrap()
+        .then(ended);
 }
 
 QFuture<void> AcceptUseCase::accept(const QList<ChainStep>& steps, const QString& text,
@@ -98,7 +102,7 @@ QFuture<void> AcceptUseCase::accept(const QList<ChainStep>& steps, const QString
                        .hideForPaste()
                        .then(this, [] { return true; })
                        .onFailed(this, [] {
-                           // The text is not lost: it goes on the clipboard for the user.
+                           // The text is not lost: it stays on the clipboard for the user.
                            qWarning().noquote()
                                << u"[Quellor Text] Returning to the source window failed ("_s +
                                       exceptionText(std::current_exception()) +
@@ -108,8 +112,15 @@ QFuture<void> AcceptUseCase::accept(const QList<ChainStep>& steps, const QString
     }
     const bool afterDelay = how == HandOver::returnToSource;
     return returned
-        .then(this, [this, text, paste,
-                     afterDelay](bool back) { return deliver(text, paste && back, afterDelay); })
+        .then(this,
+              [this, text, paste, afterDelay](bool back) {
+                  // The paste has nowhere to go: the user pastes it, and is told so.
+                  if (paste && !back) {
+                      return m_state.clipboardManagerProvider().leaveForPaste(text).then(
+                          [](ClipboardManager::PasteOutcome) {});
+                  }
+                  return deliver(text, paste, afterDelay);
+              })
         .unwrap()
         .onFailed(this,
                   [] {

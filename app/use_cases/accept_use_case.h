@@ -37,9 +37,9 @@ public:
     void record(const QList<ChainStep>& steps);
 
     // record(steps), then hands `text` over: pasted back when auto-paste is on, otherwise
-    // only copied. If the source window cannot be brought back, the text is copied so it is
-    // not lost. Then the captured text is cleared, unless a new capture replaced it
-    // meanwhile. Completes when all of that is done.
+    // only copied. If the source window cannot be brought back, the text is left on the
+    // clipboard for the user to paste, and they are told. Then the captured text is cleared, unless
+    // a new capture replaced it meanwhile. Completes when all of that is done.
     QFuture<void> accept(const QList<ChainStep>& steps, const QString& text, HandOver how);
 
 private:

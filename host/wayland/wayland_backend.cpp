@@ -16,7 +16,7 @@ WaylandBackend::WaylandBackend(PortalRemoteDesktop::TokenStore tokens, QStringLi
     , m_frontWindow(m_connection, QGuiApplication::desktopFileName())
     , m_virtualKeyboard(m_connection)
     , m_remoteDesktop(std::move(tokens))
-    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard, m_notifier,
+    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard,
                    std::move(extraTerminalIds))
 {
     // Clipboard answers go through pipes whose reader may leave early; that must end the
@@ -41,6 +41,7 @@ DesktopHost WaylandBackend::facilities()
     DesktopHost host;
     host.keystrokes = &m_keystrokes;
     host.hotkeys = &m_shortcuts;
+    host.notifications = &m_notifier;
     if (m_dataControl.isAvailable()) {
         host.clipboard = &m_dataControl;
         host.clipboardSequence = &m_dataControl;

@@ -4,7 +4,6 @@
 #include "app/services/platform/qt_clipboard_access.h"
 #include "app/services/platform/qt_primary_selection.h"
 #include "host/desktop_backend.h"
-#include "host/wayland/desktop_notifier.h"
 #include "host/wayland/portal_global_shortcuts.h"
 #include "host/wayland/portal_remote_desktop.h"
 #include "host/wayland/wayland_connection.h"
@@ -12,6 +11,7 @@
 #include "host/wayland/wayland_front_window.h"
 #include "host/wayland/wayland_keystroke_simulator.h"
 #include "host/wayland/wayland_virtual_keyboard.h"
+#include "host/xdg/desktop_notifier.h"
 
 // The Wayland desktop: global shortcuts from the portal (else the `trigger` command the
 // user binds), the highlighted text from the primary selection, Ctrl+V through the

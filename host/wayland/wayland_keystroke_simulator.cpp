@@ -2,7 +2,6 @@
 #include "host/wayland/wayland_keystroke_simulator.h"
 
 #include "host/terminal_windows.h"
-#include "host/wayland/desktop_notifier.h"
 #include "host/wayland/portal_remote_desktop.h"
 #include "host/wayland/wayland_front_window.h"
 #include "host/wayland/wayland_virtual_keyboard.h"
@@ -14,13 +13,11 @@ using namespace Qt::StringLiterals;
 WaylandKeystrokeSimulator::WaylandKeystrokeSimulator(WaylandFrontWindow& frontWindow,
                                                      PortalRemoteDesktop* portal,
                                                      WaylandVirtualKeyboard* keyboard,
-                                                     DesktopNotifier& notifier,
                                                      QStringList extraTerminalIds, QObject* parent)
     : QObject(parent)
     , m_frontWindow(frontWindow)
     , m_portal(portal)
     , m_keyboard(keyboard)
-    , m_notifier(notifier)
     , m_extraTerminalIds(std::move(extraTerminalIds))
 {
 }
@@ -39,17 +36,6 @@ QString WaylandKeystrokeSimulator::channelName() const
     return u"none: results stay on the clipboard with a notification"_s;
 }
 
-bool WaylandKeystrokeSimulator::notCopied()
-{
-    m_notifier.notify(kCopiedNotice);
-    return false;
-}
-
-void WaylandKeystrokeSimulator::pasteNotTaken()
-{
-    notCopied();
-}
-
 QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
 {
     QPointer<WaylandKeystrokeSimulator> self(this);
@@ -58,7 +44,7 @@ QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
               [this](bool active) -> QFuture<bool> {
                   // Never into another window than the one the text came from.
                   if (!active)
-                      return QtFuture::makeReadyFuture(notCopied());
+                      return QtFuture::makeReadyFuture(false);
                   // Where the windows are not listed the terminal rule cannot apply.
                   const bool terminal = terminal_windows::isTerminal(
                       {m_frontWindow.rememberedAppId()}, m_extraTerminalIds);
@@ -66,14 +52,10 @@ QFuture<bool> WaylandKeystrokeSimulator::simulatePaste()
                       return m_portal->ensureStarted().then(this, [this, terminal](bool started) {
                           if (started && m_portal->sendPaste(terminal))
                               return true;
-                          if (m_keyboard && m_keyboard->sendPaste(terminal))
-                              return true;
-                          return notCopied();
+                          return m_keyboard && m_keyboard->sendPaste(terminal);
                       });
                   }
-                  if (m_keyboard && m_keyboard->sendPaste(terminal))
-                      return QtFuture::makeReadyFuture(true);
-                  return QtFuture::makeReadyFuture(notCopied());
+                  return QtFuture::makeReadyFuture(m_keyboard && m_keyboard->sendPaste(terminal));
               })
         .unwrap();
 }

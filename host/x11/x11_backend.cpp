@@ -11,6 +11,7 @@ X11Backend::X11Backend(QStringList extraTerminalClasses)
     : m_activeWindow([this] { return m_hotkeys.lastPressTime(); })
     , m_keystrokes(m_activeWindow, std::move(extraTerminalClasses))
     , m_clipboardSequence(QGuiApplication::clipboard())
+    , m_clipboard([this] { return m_activeWindow.activeWindow(); })
 {
 }
 
@@ -25,6 +26,8 @@ DesktopHost X11Backend::facilities()
     host.keystrokes = &m_keystrokes;
     host.clipboardSequence = X11Capabilities::probe().hasXFixes() ? &m_clipboardSequence : nullptr;
     host.hotkeys = &m_hotkeys;
+    host.clipboard = &m_clipboard;
+    host.notifications = &m_notifier;
     host.createWindowControl = [](QWidget& window) {
         return std::make_unique<WidgetWindowControl>(
             window, [](QWindow* native, bool skip) { x11::setSkipTaskbar(native, skip); });

@@ -4,9 +4,11 @@
 #include "host/desktop_backend.h"
 #include "host/x11/x11_active_window.h"
 #include "host/x11/x11_capabilities.h"
+#include "host/x11/x11_clipboard_access.h"
 #include "host/x11/x11_clipboard_sequence.h"
 #include "host/x11/x11_hotkey_facility.h"
 #include "host/x11/xtest_keystroke_simulator.h"
+#include "host/xdg/desktop_notifier.h"
 
 // The X11 desktop: root-window key grabs, XTest chords, the XFixes clipboard counter and
 // EWMH's active window. Needs the xcb platform.
@@ -28,4 +30,6 @@ private:
     X11ActiveWindow m_activeWindow;
     XTestKeystrokeSimulator m_keystrokes;
     X11ClipboardSequence m_clipboardSequence;
+    X11ClipboardAccess m_clipboard;
+    DesktopNotifier m_notifier;
 };

@@ -6,6 +6,7 @@
 #include "app/core/settings/preferences_store.h"
 #include "halvark_core/ai/model_config.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/notification_service.h"
 #include "tests/support/run_process.h"
 
 #include <QClipboard>
@@ -318,6 +319,7 @@ private slots:
     void theEditorQuittingMidCaptureIsAbsorbed();
     void trayPresenceIsNoticed();
     void thePaletteChainsUndoesAndAccepts();
+    void aResultWithNowhereToGoIsAnnouncedAndTheClipboardComesBack();
     void anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted();
     void thePaletteGrowsIntoTheFullWindow();
     void settingsRecordsANewGlobalHotkeyFromTheKeyboard();
@@ -560,6 +562,38 @@ void TestDesktopE2e::thePaletteChainsUndoesAndAccepts()
     QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
     QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
     QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+}
+
+void TestDesktopE2e::aResultWithNowhereToGoIsAnnouncedAndTheClipboardComesBack()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    NotificationService notifications;
+    QVERIFY(notifications.isRegistered());
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(paletteFocused());
+    const qsizetype searched = m_app->log().count(u"palette: searched"_s);
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"upper"_s});
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"palette: searched"_s) >= searched + 5; }));
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"palette: run ended"_s));
+    // The program the text came from is gone before the result is accepted.
+    m_editor->quit();
+    press(u"ctrl+Return"_s);
+
+    QVERIFY(waitUntil([&] { return !notifications.shown().isEmpty(); }));
+    const NotificationService::Shown notice = notifications.shown().constLast();
+    QCOMPARE(notice.summary, u"Result copied — press Ctrl+V"_s);
+    QCOMPARE(notice.actions.size(), 2);
+    QVERIFY(
+        waitUntil([] { return QGuiApplication::clipboard()->text() == u"ALPHA BETA GAMMA\n"_s; }));
+
+    // The user would rather have their own clipboard back.
+    notifications.chooseAction(notice.id, notice.actions.first());
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"_s; }));
+    QVERIFY(m_app->isRunning());
 }
 
 void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()

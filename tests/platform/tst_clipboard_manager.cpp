@@ -63,9 +63,12 @@ private slots:
     void pasteBackPastesAndRestoresEveryFormat();
     void pasteBackOfEmptyTextDoesNothing();
     void anEmptyClipboardStaysEmpty();
-    void refusedPasteLeavesTheResultOnTheClipboard();
-    void aPasteNoProgramTakesLeavesTheResultAndSaysSo();
+    void anUnpastedResultStaysUntilTheUserPastesIt_data();
+    void anUnpastedResultStaysUntilTheUserPastesIt();
+    void aNewCopyWinsOverAnUnpastedResult();
     void writeTextLeavesTheTextEvenWhenEmpty();
+
+    void aCaptureDuringTheRestoreWaitKeepsTheUsersClipboard();
 };
 
 void TestClipboardManager::capturesTheSelectionAndPutsTheClipboardBack()
@@ -166,7 +169,7 @@ void TestClipboardManager::pasteBackPastesAndRestoresEveryFormat()
     CountingClipboardSequence sequence;
     ScriptedKeystrokes keys;
     ClipboardManager manager(keys, &sequence);
-    QFuture<void> paste = manager.pasteBack(u"RESULT"_s);
+    QFuture<ClipboardManager::PasteOutcome> paste = manager.pasteBack(u"RESULT"_s);
     // Until the paste happened the result is on the clipboard, marked as transient.
     QCOMPARE(clipboard()->text(), u"RESULT"_s);
     QCOMPARE(clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_s), "secret");
@@ -204,28 +207,65 @@ void TestClipboardManager::anEmptyClipboardStaysEmpty()
     QVERIFY(formatsNow().isEmpty());
 }
 
-void TestClipboardManager::refusedPasteLeavesTheResultOnTheClipboard()
+void TestClipboardManager::anUnpastedResultStaysUntilTheUserPastesIt_data()
 {
-    putText(u"earlier"_s);
-    ScriptedKeystrokes keys;
-    keys.pasteAccepted = false; // the target window lost the focus
-    ClipboardManager manager(keys, nullptr);
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"was not pasted"_s));
-    awaitFuture(manager.pasteBack(u"RESULT"_s));
-    QCOMPARE(clipboard()->text(), u"RESULT"_s);
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("fromNotification");
+
+    QTest::newRow("paste refused, the user pastes") << false << false;
+    QTest::newRow("paste refused, the user asks for the clipboard") << false << true;
+    QTest::newRow("paste sent but never fetched, the user pastes") << true << false;
 }
 
-void TestClipboardManager::aPasteNoProgramTakesLeavesTheResultAndSaysSo()
+void TestClipboardManager::anUnpastedResultStaysUntilTheUserPastesIt()
+{
+    QFETCH(bool, sent);
+    QFETCH(bool, fromNotification);
+    clipboard()->setMimeData(richContent());
+    const auto before = formatsNow();
+    CountingClipboardSequence sequence;
+    ScriptedKeystrokes keys;
+    keys.pasteAccepted = sent; // refused: the target window lost the focus
+    keys.pasteReads = false;   // sent: the window took the keys but pasted nothing
+    RecordingNotifications notices;
+    ClipboardManager manager(keys, &sequence);
+    manager.setNotifications(&notices);
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"was not pasted"_s));
+    QCOMPARE(awaitFuture(manager.pasteBack(u"RESULT"_s)),
+             ClipboardManager::PasteOutcome::leftOnClipboard);
+    QCOMPARE(notices.summaries, QStringList{u"Result copied — press Ctrl+V"_s});
+    QCOMPARE(notices.actionLabel, u"Put my clipboard back"_s);
+    QCOMPARE(clipboard()->text(), u"RESULT"_s);
+
+    if (fromNotification) {
+        notices.action();
+    } else {
+        // The user presses Ctrl+V: the program reads the result.
+        QCOMPARE(clipboard()->text(), u"RESULT"_s);
+    }
+    QTRY_COMPARE(formatsNow(), before);
+}
+
+void TestClipboardManager::aNewCopyWinsOverAnUnpastedResult()
 {
     putText(u"earlier"_s);
+    CountingClipboardSequence sequence;
     ScriptedKeystrokes keys;
-    keys.pasteTaken = false; // a terminal that wanted another chord
-    ClipboardManager manager(keys, nullptr);
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"No program took the result"_s));
+    keys.pasteAccepted = false;
+    RecordingNotifications notices;
+    ClipboardManager manager(keys, &sequence);
+    manager.setNotifications(&notices);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"was not pasted"_s));
     awaitFuture(manager.pasteBack(u"RESULT"_s));
-    // The old clipboard is not put back over the only copy of the result.
-    QCOMPARE(clipboard()->text(), u"RESULT"_s);
-    QCOMPARE(keys.pastesNotTaken, 1);
+
+    // The user copies something else instead of pasting; then the next capture.
+    putText(u"newer"_s);
+    keys.onCopy = [] {
+        putText(u"the selection"_s);
+    };
+    QCOMPARE(awaitFuture(manager.captureSelectedText()), u"the selection"_s);
+    QCOMPARE(clipboard()->text(), u"newer"_s);
 }
 
 void TestClipboardManager::writeTextLeavesTheTextEvenWhenEmpty()
@@ -238,6 +278,27 @@ void TestClipboardManager::writeTextLeavesTheTextEvenWhenEmpty()
     awaitFuture(manager.writeText(QString()));
     QCOMPARE(clipboard()->text(), QString());
     QVERIFY(keys.pastedTexts.isEmpty());
+}
+
+void TestClipboardManager::aCaptureDuringTheRestoreWaitKeepsTheUsersClipboard()
+{
+    putText(u"earlier"_s);
+    CountingClipboardSequence sequence;
+    ScriptedKeystrokes keys;
+    keys.pasteReads = false; // a slow program: the result is still on the clipboard
+    ClipboardManager manager(keys, &sequence);
+    auto paste = manager.pasteBack(u"RESULT"_s);
+    QTRY_COMPARE(keys.pastes, 1);
+    QVERIFY(!paste.isFinished());
+
+    // The next hotkey press, while the paste still waits to put the clipboard back.
+    keys.onCopy = [] {
+        putText(u"the selection"_s);
+    };
+    QCOMPARE(awaitFuture(manager.captureSelectedText()), u"the selection"_s);
+    QCOMPARE(clipboard()->text(), u"earlier"_s);
+    // The paste handed its wait over; nothing of it is left to run.
+    QVERIFY(paste.isFinished());
 }
 
 QTEST_MAIN(TestClipboardManager)

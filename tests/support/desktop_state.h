@@ -23,6 +23,7 @@ struct DesktopState {
     CountingClipboardSequence sequence;
     RecordingWindow window;
     FixedScreens screens;
+    RecordingNotifications notices;
     DesktopFacilities facilities;
     StateContainer state;
 
@@ -35,6 +36,7 @@ struct DesktopState {
         screens.pointer = QPoint(100, 100);
         facilities = {host.library, &keys,   withCounter ? &sequence : nullptr,
                       &hotkeys,     &window, &screens};
+        facilities.notifications = &notices;
         state.overridePreferencesStore(&store);
         state.overrideDatabaseDirectory(dir.filePath(QStringLiteral("data")));
         state.overrideDesktopFacilities(&facilities);

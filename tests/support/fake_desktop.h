@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/services/platform/clipboard_sequence.h"
+#include "app/services/platform/desktop_notifications.h"
 #include "app/services/platform/global_hotkey_facility.h"
 #include "app/services/platform/keystroke_simulator.h"
 #include "app/services/platform/window_control.h"
@@ -42,11 +43,11 @@ class ScriptedKeystrokes : public KeystrokeSimulator {
 public:
     std::function<void()> onCopy;
     bool pasteAccepted = true;
-    // False: the chord goes out but the target ignores it (it reads nothing).
-    bool pasteTaken = true;
+    // False: a slow program that has not read the clipboard yet when the chord is sent.
+    bool pasteReads = true;
     QStringList pastedTexts;
     int copies = 0;
-    int pastesNotTaken = 0;
+    int pastes = 0;
 
     QFuture<void> simulateCopy() override
     {
@@ -57,7 +58,8 @@ public:
     }
     QFuture<bool> simulatePaste() override
     {
-        if (pasteAccepted && pasteTaken)
+        ++pastes;
+        if (pasteAccepted && pasteReads)
             pastedTexts.append(QGuiApplication::clipboard()->text());
         QPromise<bool> promise;
         promise.start();
@@ -65,7 +67,23 @@ public:
         promise.finish();
         return promise.future();
     }
-    void pasteNotTaken() override { ++pastesNotTaken; }
+};
+
+// Records the notifications shown; the last one's action can be chosen.
+class RecordingNotifications : public DesktopNotifications {
+public:
+    QStringList summaries;
+    QString actionLabel;
+    std::function<void()> action;
+
+    bool notify(const QString& summary, const QString&, const QString& label,
+                std::function<void()> onAction) override
+    {
+        summaries.append(summary);
+        actionLabel = label;
+        action = std::move(onAction);
+        return true;
+    }
 };
 
 // Grabs chords in a table; a chord in `taken` is refused like one another program holds.

@@ -53,7 +53,7 @@ private slots:
     void sourceStripAndShowRequest();
     void expandingHighlightsTheSelectedTransform();
     void previewHeightIsClampedAndStoredOnce();
-    void aFailedReturnToTheSourceLeavesTheResultOnTheClipboard();
+    void aResultWithNowhereToGoWaitsOnTheClipboardForTheUser();
     void aPromptAnsweredAfterAnExpandRunsNothing();
     void aSecondAcceptBeforeTheFirstEndedPastesNothing();
     void aCaptureLandingWhileTheResultIsPastedStays();
@@ -480,7 +480,7 @@ void TestPaletteController::previewHeightIsClampedAndStoredOnce()
     QCOMPARE(stored.count(), 2);
 }
 
-void TestPaletteController::aFailedReturnToTheSourceLeavesTheResultOnTheClipboard()
+void TestPaletteController::aResultWithNowhereToGoWaitsOnTheClipboardForTheUser()
 {
     // The host cannot re-activate the source window.
     m_host->failRestore = true;
@@ -488,11 +488,15 @@ void TestPaletteController::aFailedReturnToTheSourceLeavesTheResultOnTheClipboar
     runAndWait(u"case.upper"_s);
     QSignalSpy finished(m_palette.get(), &PaletteController::acceptFinished);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Returning to the source window"_s));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"was not pasted"_s));
     m_palette->accept();
     QVERIFY(finished.wait());
-    QCOMPARE(QGuiApplication::clipboard()->text(), u"ABC"_s);
     QVERIFY(m_keys->pastedTexts.isEmpty());
     QVERIFY(!m_palette->previewTransform()); // not stuck
+    // The user is told where the result is, and the clipboard they had is kept.
+    QCOMPARE(m_desktop->notices.summaries, QStringList{u"Result copied — press Ctrl+V"_s});
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"ABC"_s); // the user pastes it
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"earlier"_s);
 }
 
 void TestPaletteController::aPromptAnsweredAfterAnExpandRunsNothing()

@@ -3,6 +3,7 @@
 
 #include "app/services/platform/clipboard_access.h"
 #include "app/services/platform/clipboard_sequence.h"
+#include "app/services/platform/desktop_notifications.h"
 #include "app/services/platform/keystroke_simulator.h"
 #include "app/services/platform/primary_selection.h"
 #include "app/services/platform/qt_clipboard_access.h"
@@ -35,10 +36,34 @@ struct ClipboardManager::CaptureState {
     QString previousText;
     std::optional<qint64> baseline;
     std::shared_ptr<ClipboardManager::Snapshot> previous;
+    // The clipboard holds a result of ours, not the user's: put theirs back in any case.
+    bool restoreAlways = false;
     int pollsLeft = 0;
     bool done = false;
     QMetaObject::Connection changeListener;
     QPromise<QString> promise;
+};
+
+struct ClipboardManager::PendingPaste {
+    QString text;
+    // The user's clipboard; null where it cannot be put back.
+    std::shared_ptr<ClipboardManager::Snapshot> saved;
+    // The program pasting into has read the result (set from the clipboard's callback).
+    std::atomic_bool fetched = false;
+    // Given up on pasting: the result waits on the clipboard for the user.
+    bool leftForUser = false;
+    // The clipboard counter once the result was left there; when it moved, another copy
+    // replaced the result.
+    std::optional<qint64> ownerMark;
+    QPromise<ClipboardManager::PasteOutcome> promise;
+
+    void finish(ClipboardManager::PasteOutcome outcome)
+    {
+        if (promise.future().isFinished())
+            return;
+        promise.addResult(outcome);
+        promise.finish();
+    }
 };
 
 ClipboardManager::ClipboardManager(KeystrokeSimulator& simulator, ClipboardSequence* sequence,
@@ -97,11 +122,25 @@ QFuture<QString> ClipboardManager::captureWithCopyChord()
     state->promise.start();
     QFuture<QString> future = state->promise.future();
     // The user's clipboard is read whole before the copy chord replaces it.
-    m_access.snapshot().then(this, [this, state](const ClipboardSnapshot& previous) {
+    state->restoreAlways = m_pending != nullptr;
+    usersClipboard().then(this, [this, state](const ClipboardSnapshot& previous) {
         state->previous = keep(previous);
         sendCopyChord(state);
     });
     return future;
+}
+
+QFuture<ClipboardSnapshot> ClipboardManager::usersClipboard()
+{
+    const std::shared_ptr<PendingPaste> paste = std::exchange(m_pending, nullptr);
+    if (paste) {
+        // The clipboard still holds the result; what it held before is the user's. The
+        // paste is over as far as its caller is concerned.
+        paste->finish(paste->leftForUser ? PasteOutcome::leftOnClipboard : PasteOutcome::pasted);
+        if (paste->saved && resultStillThere(*paste))
+            return QtFuture::makeReadyFuture(*paste->saved);
+    }
+    return m_access.snapshot();
 }
 
 std::shared_ptr<ClipboardSnapshot> ClipboardManager::keep(const ClipboardSnapshot& snapshot)
@@ -159,7 +198,7 @@ void ClipboardManager::finishCapture(const std::shared_ptr<CaptureState>& state,
                                  .arg(m_clock.elapsed() - m_lastChangeMs);
     }
     // Nothing landed on the clipboard: it is still the user's, untouched.
-    if (changed && state->previous)
+    if ((changed || state->restoreAlways) && state->previous)
         m_access.restore(*state->previous);
     state->promise.addResult(captured);
     state->promise.finish();
@@ -193,88 +232,167 @@ void ClipboardManager::waitForChange(const std::shared_ptr<CaptureState>& state)
     });
 }
 
-QFuture<void> ClipboardManager::pasteBack(const QString& text)
+QFuture<ClipboardManager::PasteOutcome> ClipboardManager::pasteBack(const QString& text)
+{
+    return putOnClipboard(text, true);
+}
+
+QFuture<ClipboardManager::PasteOutcome> ClipboardManager::leaveForPaste(const QString& text)
+{
+    return putOnClipboard(text, false);
+}
+
+QFuture<ClipboardManager::PasteOutcome> ClipboardManager::putOnClipboard(const QString& text,
+                                                                         bool send)
 {
     if (text.isEmpty())
-        return QtFuture::makeReadyFuture();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
+        return QtFuture::makeReadyFuture(PasteOutcome::pasted);
+    auto paste = std::make_shared<PendingPaste>();
+    paste->text = text;
+    paste->promise.start();
+    QFuture<PasteOutcome> future = paste->promise.future();
 
-    auto fetched = std::make_shared<std::atomic_bool>(false);
     if (m_staged && *m_staged == text) {
         // Already on the clipboard, written while our window had the focus. The user's
         // clipboard cannot be put back here (only the focused program may write it).
         m_staged.reset();
-        fetched->store(true);
-        sendPaste(promise, nullptr, fetched);
+        if (const auto earlier = std::exchange(m_pending, nullptr))
+            earlier->finish(PasteOutcome::pasted);
+        paste->fetched = true;
+        m_pending = paste;
+        if (send)
+            sendPaste(paste);
+        else
+            leaveOnClipboard(paste);
         return future;
     }
     m_staged.reset();
-    m_access.snapshot().then(this, [this, text, promise, fetched](const ClipboardSnapshot& user) {
-        auto saved = keep(user);
-        m_access.setText(text, true, [fetched] { fetched->store(true); });
-        sendPaste(promise, saved, fetched);
+    usersClipboard().then(this, [this, paste, send](const ClipboardSnapshot& user) {
+        paste->saved = keep(user);
+        std::weak_ptr<PendingPaste> weak = paste;
+        m_access.setText(paste->text, true, [self = QPointer<ClipboardManager>(this), weak] {
+            const auto live = weak.lock();
+            if (!live)
+                return;
+            live->fetched = true;
+            // The user pasted a result left for them: their clipboard can come back.
+            // Queued: the read is still being answered.
+            if (self && live->leftForUser) {
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, weak] {
+                        if (const auto again = weak.lock(); again && self)
+                            self->fetchedLater(again);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        m_pending = paste;
+        if (send)
+            sendPaste(paste);
+        else
+            leaveOnClipboard(paste);
     });
     return future;
 }
 
-void ClipboardManager::sendPaste(const std::shared_ptr<QPromise<void>>& promise,
-                                 const std::shared_ptr<Snapshot>& saved,
-                                 const std::shared_ptr<std::atomic_bool>& fetched)
+void ClipboardManager::sendPaste(const std::shared_ptr<PendingPaste>& paste)
 {
-    QTimer::singleShot(kSettleBeforePasteMs, this, [this, promise, saved, fetched] {
+    QTimer::singleShot(kSettleBeforePasteMs, this, [this, paste] {
         // No context on the continuation: the simulator may answer after this object is
         // gone, and then nothing more happens.
         m_simulator.simulatePaste().then(
-            [self = QPointer<ClipboardManager>(this), promise, saved, fetched](bool sent) {
+            [self = QPointer<ClipboardManager>(this), paste](bool sent) {
                 if (self)
-                    self->finishPaste(sent, promise, saved, fetched);
+                    self->finishPaste(paste, sent);
             });
     });
 }
 
-void ClipboardManager::finishPaste(bool sent, const std::shared_ptr<QPromise<void>>& promise,
-                                   const std::shared_ptr<Snapshot>& saved,
-                                   const std::shared_ptr<std::atomic_bool>& fetched)
+void ClipboardManager::finishPaste(const std::shared_ptr<PendingPaste>& paste, bool sent)
 {
+    // A later capture or paste took the user's clipboard over; this one has ended.
+    if (paste != m_pending)
+        return;
     if (!sent) {
-        qInfo().noquote() << "[Quellor Text] The result was not pasted; it stays on the "
-                             "clipboard.";
-        promise->finish();
+        leaveOnClipboard(paste);
         return;
     }
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(m_pasteRestoreDelayMs, this, [this, promise, saved, fetched, clock] {
-        restoreAfterPaste(promise, saved, fetched, clock);
+    QTimer::singleShot(m_pasteRestoreDelayMs, this,
+                       [this, paste, clock] { waitForFetch(paste, clock); });
+}
+
+void ClipboardManager::waitForFetch(const std::shared_ptr<PendingPaste>& paste, QElapsedTimer clock)
+{
+    if (paste != m_pending)
+        return;
+    // Slow programs fetch the result late; putting the clipboard back before that would
+    // paste the old content.
+    if (!paste->fetched) {
+        if (clock.elapsed() < kLongestRestoreWaitMs) {
+            QTimer::singleShot(kPollIntervalMs, this,
+                               [this, paste, clock] { waitForFetch(paste, clock); });
+        } else {
+            // Never fetched: nothing was pasted, whatever the key press did.
+            leaveOnClipboard(paste);
+        }
+        return;
+    }
+    putBack(paste);
+    paste->finish(PasteOutcome::pasted);
+}
+
+void ClipboardManager::leaveOnClipboard(const std::shared_ptr<PendingPaste>& paste)
+{
+    paste->leftForUser = true;
+    paste->ownerMark = m_sequence ? m_sequence->current() : std::nullopt;
+    qInfo().noquote() << "[Quellor Text] The result was not pasted; it stays on the clipboard.";
+    if (m_notifications) {
+        std::weak_ptr<PendingPaste> weak = paste;
+        const auto putBackNow = [self = QPointer<ClipboardManager>(this), weak] {
+            const auto live = weak.lock();
+            if (self && live && live == self->m_pending)
+                self->putBack(live);
+        };
+        if (paste->saved)
+            m_notifications->notify(kCopiedNotice, {}, kPutBackAction, putBackNow);
+        else
+            m_notifications->notify(kCopiedNotice);
+    }
+    paste->finish(PasteOutcome::leftOnClipboard);
+}
+
+void ClipboardManager::fetchedLater(const std::shared_ptr<PendingPaste>& paste)
+{
+    QTimer::singleShot(m_pasteRestoreDelayMs, this, [this, paste] {
+        if (paste != m_pending)
+            return;
+        if (resultStillThere(*paste)) {
+            putBack(paste);
+        } else {
+            // Another copy replaced the result meanwhile; that one is the user's now.
+            m_pending.reset();
+        }
     });
 }
 
-void ClipboardManager::restoreAfterPaste(const std::shared_ptr<QPromise<void>>& promise,
-                                         const std::shared_ptr<Snapshot>& saved,
-                                         const std::shared_ptr<std::atomic_bool>& fetched,
-                                         QElapsedTimer clock)
+bool ClipboardManager::resultStillThere(const PendingPaste& paste) const
 {
-    // Slow programs fetch the result late; putting the clipboard back before that would
-    // paste the old content.
-    if (!fetched->load() && clock.elapsed() < kLongestRestoreWaitMs) {
-        QTimer::singleShot(kPollIntervalMs, this, [this, promise, saved, fetched, clock] {
-            restoreAfterPaste(promise, saved, fetched, clock);
-        });
-        return;
-    }
-    if (!fetched->load()) {
-        // Nothing pasted it: putting the old clipboard back would lose the result too.
-        qInfo().noquote() << "[Quellor Text] No program took the result; it stays on the "
-                             "clipboard.";
-        m_simulator.pasteNotTaken();
-        promise->finish();
-        return;
-    }
-    if (saved)
-        m_access.restore(*saved);
-    promise->finish();
+    if (!paste.leftForUser)
+        return true;
+    if (paste.ownerMark && m_sequence)
+        return m_sequence->current() == paste.ownerMark;
+    return readText() == paste.text;
+}
+
+void ClipboardManager::putBack(const std::shared_ptr<PendingPaste>& paste)
+{
+    if (m_pending == paste)
+        m_pending.reset();
+    if (paste->saved)
+        m_access.restore(*paste->saved);
 }
 
 void ClipboardManager::stageForPaste(const QString& text)

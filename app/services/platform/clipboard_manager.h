@@ -13,6 +13,7 @@
 
 class ClipboardAccess;
 class ClipboardSequence;
+class DesktopNotifications;
 class KeystrokeSimulator;
 class PrimarySelection;
 struct ClipboardSnapshot;
@@ -28,12 +29,25 @@ public:
     // After the paste request the target must fetch the result before the clipboard is
     // put back; slow programs get this long at most.
     static constexpr int kLongestRestoreWaitMs = 1500;
+    // What the user is told when a result could not be pasted for them.
+    static inline const QString kCopiedNotice = QStringLiteral("Result copied — press Ctrl+V");
+    static inline const QString kPutBackAction = QStringLiteral("Put my clipboard back");
 
     // How a capture gets at the selection.
     enum class CaptureMode {
         copyChord,                   // a copy chord, then the clipboard (X11)
         primarySelection,            // the highlighted text, read at once (data-control)
         primarySelectionWhenFocused, // the highlighted text, once our window has the focus
+    };
+
+    // How a paste-back ended.
+    enum class PasteOutcome {
+        // The target fetched the result; the user's clipboard is back.
+        pasted,
+        // The paste could not be sent, or the target never fetched the result: it stays on
+        // the clipboard for the user to paste, and the user has been told. The user's own
+        // clipboard comes back once the result is pasted, or from the notification.
+        leftOnClipboard,
     };
 
     // The sequence may be null: the capture then compares texts. Without an access the
@@ -44,6 +58,9 @@ public:
                      ClipboardAccess* access, PrimarySelection* selection,
                      QObject* parent = nullptr);
     ~ClipboardManager() override;
+
+    // Where the user is told about a result left on the clipboard; null: only the log.
+    void setNotifications(DesktopNotifications* notifications) { m_notifications = notifications; }
 
     CaptureMode captureMode() const;
 
@@ -58,33 +75,39 @@ public:
     // writeText of the same text then finds it in place.
     void stageForPaste(const QString& text);
     // Pastes the text into the focused window and then puts the clipboard back. Empty
-    // text does nothing. When the paste cannot be sent, or no program takes the text from
-    // the clipboard in time, the text stays on the clipboard.
-    QFuture<void> pasteBack(const QString& text);
+    // text does nothing (and counts as pasted).
+    QFuture<PasteOutcome> pasteBack(const QString& text);
+    // For a paste that cannot be sent (the target window is gone): leaves the text on the
+    // clipboard and tells the user, as pasteBack does when the paste fails.
+    QFuture<PasteOutcome> leaveForPaste(const QString& text);
     // Leaves the text on the clipboard for the user to paste.
     QFuture<void> writeText(const QString& text);
 
 private:
     struct CaptureState;
+    struct PendingPaste;
     using Snapshot = ClipboardSnapshot;
 
     QFuture<QString> captureWithCopyChord();
+    // The user's clipboard as it is now: a paste still waiting to put it back hands it
+    // over (and puts nothing back itself); otherwise it is read.
+    QFuture<ClipboardSnapshot> usersClipboard();
     void sendCopyChord(const std::shared_ptr<CaptureState>& state);
     static std::shared_ptr<Snapshot> keep(const ClipboardSnapshot& snapshot);
-    void sendPaste(const std::shared_ptr<QPromise<void>>& promise,
-                   const std::shared_ptr<Snapshot>& saved,
-                   const std::shared_ptr<std::atomic_bool>& fetched);
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
     bool counterMoved(const CaptureState& state) const;
-    void finishPaste(bool sent, const std::shared_ptr<QPromise<void>>& promise,
-                     const std::shared_ptr<Snapshot>& saved,
-                     const std::shared_ptr<std::atomic_bool>& fetched);
-    void restoreAfterPaste(const std::shared_ptr<QPromise<void>>& promise,
-                           const std::shared_ptr<Snapshot>& saved,
-                           const std::shared_ptr<std::atomic_bool>& fetched, QElapsedTimer clock);
     void finishCapture(const std::shared_ptr<CaptureState>& state, const QString& captured,
                        bool changed);
+
+    QFuture<PasteOutcome> putOnClipboard(const QString& text, bool send);
+    void sendPaste(const std::shared_ptr<PendingPaste>& paste);
+    void finishPaste(const std::shared_ptr<PendingPaste>& paste, bool sent);
+    void waitForFetch(const std::shared_ptr<PendingPaste>& paste, QElapsedTimer clock);
+    void leaveOnClipboard(const std::shared_ptr<PendingPaste>& paste);
+    void fetchedLater(const std::shared_ptr<PendingPaste>& paste);
+    bool resultStillThere(const PendingPaste& paste) const;
+    void putBack(const std::shared_ptr<PendingPaste>& paste);
 
     // When QUELLOR_TRACE_CAPTURE is set, each capture logs how long after the clipboard
     // changed it returned (for the benchmarks; no content is logged).
@@ -97,8 +120,11 @@ private:
     std::unique_ptr<ClipboardAccess> m_ownAccess;
     ClipboardAccess& m_access;
     PrimarySelection* m_selection;
+    DesktopNotifications* m_notifications = nullptr;
     // The text stageForPaste put on the clipboard, until it is used or replaced.
     std::optional<QString> m_staged;
+    // The last paste while the user's clipboard still waits to be put back.
+    std::shared_ptr<PendingPaste> m_pending;
     int m_captureTimeoutMs = 1000;
     int m_pasteRestoreDelayMs = 150;
 };

@@ -5,6 +5,7 @@
 
 class ClipboardAccess;
 class ClipboardSequence;
+class DesktopNotifications;
 class GlobalHotkeyFacility;
 class KeystrokeSimulator;
 class PrimarySelection;
@@ -20,6 +21,7 @@ struct DesktopFacilities {
     GlobalHotkeyFacility* hotkeys = nullptr;
     WindowControl* window = nullptr;
     ScreenQuery* screens = nullptr;
-    ClipboardAccess* clipboard = nullptr;         // null: Qt's clipboard
-    PrimarySelection* primarySelection = nullptr; // null: capture with a copy chord
+    ClipboardAccess* clipboard = nullptr;          // null: Qt's clipboard
+    PrimarySelection* primarySelection = nullptr;  // null: capture with a copy chord
+    DesktopNotifications* notifications = nullptr; // null: notices go to the log only
 };

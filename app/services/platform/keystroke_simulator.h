@@ -15,8 +15,4 @@ public:
     // Completes with false when the chord was not sent, for example because the window
     // the result belongs in does not have the focus.
     virtual QFuture<bool> simulatePaste() = 0;
-    // The paste chord went out but no program took the result from the clipboard (a
-    // terminal that wanted another chord, a window that ignored it): the result stays on
-    // the clipboard. A simulator that can reach the user tells them to paste it themselves.
-    virtual void pasteNotTaken() {}
 };
