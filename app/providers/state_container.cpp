@@ -296,8 +296,16 @@ ClipboardManager& StateContainer::clipboardManagerProvider()
 {
     return once(m_clipboard, [this] {
         const DesktopFacilities& desktop = desktopFacilitiesProvider();
-        return std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
-                                                  desktop.clipboard, desktop.primarySelection);
+        auto manager =
+            std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
+                                               desktop.clipboard, desktop.primarySelection);
+        AppSettingsNotifier& settings = appSettingsProvider();
+        const auto follow = [&settings, target = manager.get()] {
+            target->setAlwaysCopyChord(settings.value().alwaysCopySelection);
+        };
+        follow();
+        connect(&settings, &StateHolder::changed, manager.get(), follow);
+        return manager;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "host/x11/x11_capabilities.h"
 #include "host/x11/x11_clipboard_sequence.h"
 #include "host/x11/x11_hotkey_facility.h"
+#include "host/x11/x11_primary_selection.h"
 #include "host/x11/xtest_keystroke_simulator.h"
 
 // The X11 desktop: root-window key grabs, XTest chords, the XFixes clipboard counter and
@@ -28,4 +29,5 @@ private:
     X11ActiveWindow m_activeWindow;
     XTestKeystrokeSimulator m_keystrokes;
     X11ClipboardSequence m_clipboardSequence;
+    X11PrimarySelection m_primarySelection;
 };

@@ -46,6 +46,9 @@ public:
     ~ClipboardManager() override;
 
     CaptureMode captureMode() const;
+    // Captures with the copy chord even where the highlighted text could be read directly,
+    // wherever the clipboard can be read in the background (X11, data-control).
+    void setAlwaysCopyChord(bool on) { m_alwaysCopyChord = on; }
 
     int captureTimeout() const { return m_captureTimeoutMs; }
     int pasteRestoreDelay() const { return m_pasteRestoreDelayMs; }
@@ -93,6 +96,7 @@ private:
     PrimarySelection* m_selection;
     // The text stageForPaste put on the clipboard, until it is used or replaced.
     std::optional<QString> m_staged;
+    bool m_alwaysCopyChord = false;
     int m_captureTimeoutMs = 1000;
     int m_pasteRestoreDelayMs = 150;
 };
