@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <X11/keysym.h>
@@ -108,7 +109,7 @@ QString primarySelection()
 }
 
 // Transform hotkeys that apply at once: UPPERCASE on Ctrl+Alt+U, lowercase on Ctrl+Alt+L,
-// UPPERCASE again on Ctrl+Shift+Y (the chord whose modifiers a user may still hold).
+// Title Case on Ctrl+Shift+Y (a chord whose modifiers a user may still hold).
 QString transformHotkeys()
 {
     const auto entry = [](const QString& id, int key, const QString& modifiers) {
@@ -118,7 +119,7 @@ QString transformHotkeys()
     };
     return u"["_s + entry(u"case.upper"_s, Qt::Key_U, uR"("control","alt")"_s) + u","_s +
            entry(u"case.lower"_s, Qt::Key_L, uR"("control","alt")"_s) + u","_s +
-           entry(u"case.upper"_s, Qt::Key_Y, uR"("control","shift")"_s) + u"]"_s;
+           entry(u"case.title"_s, Qt::Key_Y, uR"("control","shift")"_s) + u"]"_s;
 }
 
 qint64 residentKib(qint64 pid)
@@ -290,33 +291,57 @@ void TestStressE2e::theActiveWindowsSelectionIsCapturedWithoutTheClipboard()
 void TestStressE2e::anotherProgramsSelectionFallsBackToTheCopyChord()
 {
     QVERIFY(startApp());
-    // xclip holds PRIMARY with other words while mousepad is the active window (its text
-    // is selected, but a selection it no longer owns).
-    bringToFront(m_editor->window());
-    Keyboard keys;
-    keys.chord({XK_Control_L, XK_a});
     QProcess owner;
-    owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"primary"_s, u"-i"_s});
-    QVERIFY(owner.waitForStarted());
-    owner.write("words of another program");
-    owner.closeWriteChannel();
-    QVERIFY(waitUntil([] { return primarySelection() == u"words of another program"; }));
+    const auto ownPrimary = [&owner] {
+        // -quiet keeps xclip in the foreground, so it ends with the process object.
+        owner.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, u"primary"_s, u"-i"_s});
+        owner.write("words of another program");
+        owner.closeWriteChannel();
+        return waitUntil([] { return primarySelection() == u"words of another program"; });
+    };
+    const auto stopOwner = qScopeGuard([&owner] {
+        owner.kill();
+        owner.waitForFinished();
+    });
 
+    // mousepad drops its selection when another program takes PRIMARY: the copy chord
+    // copies nothing, so nothing is pasted and the palette opens empty. xclip's words are
+    // not taken for mousepad's.
+    m_editor->focusAndSelectAll();
+    QVERIFY(ownPrimary());
+    bringToFront(m_editor->window());
+    ++m_figures.cycles;
+    press(u"ctrl+alt+u"_s);
+    QVERIFY(paletteFocused());
+    QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+    press(u"Escape"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QCOMPARE(editorText(), kDocument);
+    owner.kill();
+    owner.waitForFinished();
+
+    // FeatherPad keeps its selection when it loses PRIMARY: the copy chord takes it.
+    Editor featherpad(m_dir->filePath(u"other.txt"_s));
+    QVERIFY(featherpad.isOpen());
+    featherpad.focusAndSelectAll();
+    QVERIFY(waitUntil([] { return primarySelection() == kDocument; }));
+    QVERIFY(ownPrimary());
+    bringToFront(featherpad.window());
     const qsizetype before = m_app->log().count(kPastedMarker);
     ++m_figures.cycles;
     press(u"ctrl+alt+u"_s);
-    // The copy chord took mousepad's selection, not xclip's words; the clipboard went
-    // through the program and came back whole.
     QVERIFY(waitUntil([&] { return m_app->log().count(kPastedMarker) > before; }));
+    QCOMPARE(featherpad.saveAndRead(), kUpper);
+    // The copy went through the clipboard, which came back whole.
     QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
-    owner.kill();
-    owner.waitForFinished();
-    QCOMPARE(editorText(), kUpper);
     QCOMPARE(clipboardDifferences(m_figures), QStringList());
 }
 
 void TestStressE2e::aClipboardManagerRecordsNothingOfOurs()
 {
+    // CopyQ ignores what the clipboard held when it started, and then the same content
+    // again: it starts on an empty clipboard and sees the user copy.
+    QGuiApplication::clipboard()->clear();
     QProcess copyq;
     copyq.setStandardOutputFile(QProcess::nullDevice());
     copyq.setStandardErrorFile(QProcess::nullDevice());
@@ -327,7 +352,6 @@ void TestStressE2e::aClipboardManagerRecordsNothingOfOurs()
     };
     // The server answers once it runs; then it records what the user copies.
     QVERIFY(waitUntil([&] { return !copyqRun({u"count"_s}).trimmed().isEmpty(); }, 20000));
-    putUserClipboard();
     const auto history = [&] {
         QStringList items;
         const int count = copyqRun({u"count"_s}).trimmed().toInt();
@@ -335,8 +359,16 @@ void TestStressE2e::aClipboardManagerRecordsNothingOfOurs()
             items.append(copyqRun({u"read"_s, QString::number(i)}));
         return items;
     };
-    QVERIFY2(waitUntil([&] { return history().contains(u"the user's own words"_s); }),
-             qPrintable(history().join(u'|')));
+    // Its clipboard monitor starts a moment after the server answers: the user copies
+    // (something else, then the words) until it has noticed.
+    bool recorded = false;
+    for (int attempt = 0; attempt < 10 && !recorded; ++attempt) {
+        QGuiApplication::clipboard()->setText(u"an earlier copy %1"_s.arg(attempt));
+        QTest::qWait(200);
+        putUserClipboard();
+        recorded = waitUntil([&] { return history().contains(u"the user's own words"_s); }, 2000);
+    }
+    QVERIFY2(recorded, qPrintable(history().join(u'|')));
 
     QVERIFY(startApp());
     const QStringList ours{kUpper, kDocument};
@@ -416,7 +448,7 @@ void TestStressE2e::heldModifiersLetNoStrayShortcutThrough()
             keys.up(XK_Shift_L);
             keys.up(XK_Control_L);
         },
-        kUpper));
+        u"Alpha Beta Gamma\n"_s));
     // Nothing else happened in mousepad: no second window or dialog, and it is still active.
     QCOMPARE(xdotool({u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"mousepad"_s})
                  .split(u'\n', Qt::SkipEmptyParts)
