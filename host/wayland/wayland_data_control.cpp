@@ -267,7 +267,12 @@ QString WaylandDataControl::textOf(const Offer* offer)
     return {};
 }
 
-ClipboardSnapshot WaylandDataControl::snapshot()
+QFuture<ClipboardSnapshot> WaylandDataControl::snapshot()
+{
+    return QtFuture::makeReadyFuture(readSnapshot());
+}
+
+ClipboardSnapshot WaylandDataControl::readSnapshot()
 {
     ClipboardSnapshot snapshot;
     if (m_ownSource) {

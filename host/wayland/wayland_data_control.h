@@ -38,7 +38,7 @@ public:
     // Version 2 of the protocol: the primary selection too.
     bool hasPrimarySelection() const;
 
-    ClipboardSnapshot snapshot() override;
+    QFuture<ClipboardSnapshot> snapshot() override;
     void restore(const ClipboardSnapshot& snapshot) override;
     QString text() override;
     void setText(const QString& text, bool temporary, std::function<void()> onFetched) override;
@@ -63,6 +63,8 @@ private:
     static void onPrimarySelection(void* data, zwlr_data_control_device_v1* device,
                                    zwlr_data_control_offer_v1* offer);
 
+    // Reads every format at once, waiting on the owner for each.
+    ClipboardSnapshot readSnapshot();
     void replaceOffer(Offer*& slot, zwlr_data_control_offer_v1* offer);
     // The bytes of one format of an offer; none when the owner did not answer in time.
     std::optional<QByteArray> receive(const Offer& offer, const QString& mimeType);

@@ -12,6 +12,7 @@ X11Backend::X11Backend(QStringList extraTerminalClasses)
     , m_keystrokes(m_activeWindow, std::move(extraTerminalClasses))
     , m_clipboardSequence(QGuiApplication::clipboard())
     , m_primarySelection(m_activeWindow)
+    , m_clipboard([this] { return m_activeWindow.activeWindow(); })
 {
 }
 
@@ -27,6 +28,7 @@ DesktopHost X11Backend::facilities()
     host.clipboardSequence = X11Capabilities::probe().hasXFixes() ? &m_clipboardSequence : nullptr;
     host.hotkeys = &m_hotkeys;
     host.primarySelection = &m_primarySelection;
+    host.clipboard = &m_clipboard;
     host.createWindowControl = [](QWidget& window) {
         return std::make_unique<WidgetWindowControl>(
             window, [](QWindow* native, bool skip) { x11::setSkipTaskbar(native, skip); });

@@ -4,6 +4,7 @@
 #include "host/desktop_backend.h"
 #include "host/x11/x11_active_window.h"
 #include "host/x11/x11_capabilities.h"
+#include "host/x11/x11_clipboard_access.h"
 #include "host/x11/x11_clipboard_sequence.h"
 #include "host/x11/x11_hotkey_facility.h"
 #include "host/x11/x11_primary_selection.h"
@@ -30,4 +31,5 @@ private:
     XTestKeystrokeSimulator m_keystrokes;
     X11ClipboardSequence m_clipboardSequence;
     X11PrimarySelection m_primarySelection;
+    X11ClipboardAccess m_clipboard;
 };

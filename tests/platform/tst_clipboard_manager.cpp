@@ -38,6 +38,8 @@ QMap<QString, QByteArray> formatsNow()
 {
     QMap<QString, QByteArray> result;
     const QMimeData* data = clipboard()->mimeData();
+    if (!data)
+        return result;
     for (const QString& format : data->formats())
         result.insert(format, data->data(format));
     return result;
@@ -60,7 +62,7 @@ private slots:
 
     void pasteBackPastesAndRestoresEveryFormat();
     void pasteBackOfEmptyTextDoesNothing();
-    void pastedResultStaysWhenTheClipboardWasEmpty();
+    void anEmptyClipboardStaysEmpty();
     void refusedPasteLeavesTheResultOnTheClipboard();
     void writeTextLeavesTheTextEvenWhenEmpty();
 };
@@ -167,6 +169,7 @@ void TestClipboardManager::pasteBackPastesAndRestoresEveryFormat()
     // Until the paste happened the result is on the clipboard, marked as transient.
     QCOMPARE(clipboard()->text(), u"RESULT"_s);
     QCOMPARE(clipboard()->mimeData()->data(u"x-kde-passwordManagerHint"_s), "secret");
+    QCOMPARE(clipboard()->mimeData()->data(u"application/x-copyq-hidden"_s), "1");
     awaitFuture(paste);
     QCOMPARE(keys.pastedTexts, QStringList{u"RESULT"_s});
     QCOMPARE(formatsNow(), before);
@@ -184,13 +187,20 @@ void TestClipboardManager::pasteBackOfEmptyTextDoesNothing()
     QCOMPARE(clipboard()->text(), u"keep"_s);
 }
 
-void TestClipboardManager::pastedResultStaysWhenTheClipboardWasEmpty()
+void TestClipboardManager::anEmptyClipboardStaysEmpty()
 {
+    // Neither the captured selection nor the pasted result is left behind.
+    CountingClipboardSequence sequence;
     ScriptedKeystrokes keys;
-    ClipboardManager manager(keys, nullptr);
+    keys.onCopy = [] {
+        putText(u"the selection"_s);
+    };
+    ClipboardManager manager(keys, &sequence);
+    QCOMPARE(awaitFuture(manager.captureSelectedText()), u"the selection"_s);
+    QVERIFY(formatsNow().isEmpty());
     awaitFuture(manager.pasteBack(u"RESULT"_s));
     QCOMPARE(keys.pastedTexts, QStringList{u"RESULT"_s});
-    QCOMPARE(clipboard()->text(), u"RESULT"_s);
+    QVERIFY(formatsNow().isEmpty());
 }
 
 void TestClipboardManager::refusedPasteLeavesTheResultOnTheClipboard()

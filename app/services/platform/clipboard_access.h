@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -11,18 +13,24 @@
 // Every format the clipboard held at one moment, to be put back later.
 struct ClipboardSnapshot {
     QList<std::pair<QString, QByteArray>> formats;
+    // Formats the owner offered but did not hand over whole before the deadline.
+    QStringList notKept;
     bool isEmpty() const { return formats.isEmpty(); }
 };
 
 // The clipboard as the desktop lets this program reach it.
 class ClipboardAccess {
 public:
+    // One deadline for reading every format of a snapshot.
+    static constexpr int kSnapshotDeadlineMs = 2000;
+
     virtual ~ClipboardAccess() = default;
 
-    // Every format the clipboard holds now; empty when it holds nothing or its owner does
-    // not answer.
-    virtual ClipboardSnapshot snapshot() = 0;
-    // Puts the formats back; an empty snapshot leaves the clipboard as it is now.
+    // Every format the clipboard holds now, read without blocking the caller; formats
+    // that did not arrive whole by the deadline are left out and named in notKept.
+    virtual QFuture<ClipboardSnapshot> snapshot() = 0;
+    // Puts the formats back. An empty snapshot (the clipboard was empty) clears the
+    // clipboard, so nothing of ours is left there.
     virtual void restore(const ClipboardSnapshot& snapshot) = 0;
     // The clipboard's plain text; empty when there is none.
     virtual QString text() = 0;

@@ -97,7 +97,27 @@ QFuture<QString> ClipboardManager::captureWithCopyChord()
     auto state = std::make_shared<CaptureState>();
     state->promise.start();
     QFuture<QString> future = state->promise.future();
-    state->previous = std::make_shared<Snapshot>(m_access.snapshot());
+    // The user's clipboard is read whole before the copy chord replaces it.
+    m_access.snapshot().then(this, [this, state](const ClipboardSnapshot& previous) {
+        state->previous = keep(previous);
+        sendCopyChord(state);
+    });
+    return future;
+}
+
+std::shared_ptr<ClipboardSnapshot> ClipboardManager::keep(const ClipboardSnapshot& snapshot)
+{
+    // Names only: the content is the user's.
+    if (!snapshot.notKept.isEmpty()) {
+        qWarning().noquote() << u"[Quellor Text] The clipboard owner did not hand over these "
+                                u"formats in time; they cannot be put back: "_s +
+                                    snapshot.notKept.join(u", "_s);
+    }
+    return std::make_shared<Snapshot>(snapshot);
+}
+
+void ClipboardManager::sendCopyChord(const std::shared_ptr<CaptureState>& state)
+{
     state->previousText = readText();
     state->baseline = m_sequence ? m_sequence->current() : std::nullopt;
     state->pollsLeft = (m_captureTimeoutMs + kPollIntervalMs - 1) / kPollIntervalMs;
@@ -119,7 +139,6 @@ QFuture<QString> ClipboardManager::captureWithCopyChord()
         if (self)
             self->waitForChange(state);
     });
-    return future;
 }
 
 bool ClipboardManager::counterMoved(const CaptureState& state) const
@@ -184,18 +203,27 @@ QFuture<void> ClipboardManager::pasteBack(const QString& text)
     QFuture<void> future = promise->future();
 
     auto fetched = std::make_shared<std::atomic_bool>(false);
-    std::shared_ptr<Snapshot> saved;
     if (m_staged && *m_staged == text) {
         // Already on the clipboard, written while our window had the focus. The user's
         // clipboard cannot be put back here (only the focused program may write it).
         m_staged.reset();
         fetched->store(true);
-    } else {
-        m_staged.reset();
-        saved = std::make_shared<Snapshot>(m_access.snapshot());
-        m_access.setText(text, true, [fetched] { fetched->store(true); });
+        sendPaste(promise, nullptr, fetched);
+        return future;
     }
+    m_staged.reset();
+    m_access.snapshot().then(this, [this, text, promise, fetched](const ClipboardSnapshot& user) {
+        auto saved = keep(user);
+        m_access.setText(text, true, [fetched] { fetched->store(true); });
+        sendPaste(promise, saved, fetched);
+    });
+    return future;
+}
 
+void ClipboardManager::sendPaste(const std::shared_ptr<QPromise<void>>& promise,
+                                 const std::shared_ptr<Snapshot>& saved,
+                                 const std::shared_ptr<std::atomic_bool>& fetched)
+{
     QTimer::singleShot(kSettleBeforePasteMs, this, [this, promise, saved, fetched] {
         // No context on the continuation: the simulator may answer after this object is
         // gone, and then nothing more happens.
@@ -205,7 +233,6 @@ QFuture<void> ClipboardManager::pasteBack(const QString& text)
                     self->finishPaste(sent, promise, saved, fetched);
             });
     });
-    return future;
 }
 
 void ClipboardManager::finishPaste(bool sent, const std::shared_ptr<QPromise<void>>& promise,

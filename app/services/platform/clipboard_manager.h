@@ -71,6 +71,11 @@ private:
     using Snapshot = ClipboardSnapshot;
 
     QFuture<QString> captureWithCopyChord();
+    void sendCopyChord(const std::shared_ptr<CaptureState>& state);
+    static std::shared_ptr<Snapshot> keep(const ClipboardSnapshot& snapshot);
+    void sendPaste(const std::shared_ptr<QPromise<void>>& promise,
+                   const std::shared_ptr<Snapshot>& saved,
+                   const std::shared_ptr<std::atomic_bool>& fetched);
     QString readText() const;
     void waitForChange(const std::shared_ptr<CaptureState>& state);
     bool counterMoved(const CaptureState& state) const;

@@ -18,8 +18,8 @@ namespace {
 const QString kQtImageFormat = u"application/x-qt-image"_s;
 // Clipboard managers that honour it keep our temporary results out of their history.
 const QString kPasswordManagerHint = u"x-kde-passwordManagerHint"_s;
-// A read this slow means the owner does not answer; further formats would block as long.
-constexpr qint64 kSlowReadMs = 1000;
+// CopyQ's mark for the same.
+const QString kCopyQHiddenHint = u"application/x-copyq-hidden"_s;
 
 // Notes when the target program first fetches the data, so the clipboard is put back only
 // after the paste really happened.
@@ -33,7 +33,8 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
-        if (mimeType != kPasswordManagerHint && m_onFetched && !m_fetched.exchange(true))
+        if (mimeType != kPasswordManagerHint && mimeType != kCopyQHiddenHint && m_onFetched &&
+            !m_fetched.exchange(true))
             m_onFetched();
         return QMimeData::retrieveData(mimeType, type);
     }
@@ -55,7 +56,12 @@ QtClipboardAccess::QtClipboardAccess(bool writesWithoutFocus)
 {
 }
 
-ClipboardSnapshot QtClipboardAccess::snapshot()
+QFuture<ClipboardSnapshot> QtClipboardAccess::snapshot()
+{
+    return QtFuture::makeReadyFuture(readNow(kSnapshotDeadlineMs));
+}
+
+ClipboardSnapshot QtClipboardAccess::readNow(int deadlineMs)
 {
     ClipboardSnapshot snapshot;
     const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
@@ -64,30 +70,25 @@ ClipboardSnapshot QtClipboardAccess::snapshot()
     QElapsedTimer clock;
     clock.start();
     const QStringList formats = data->formats();
-    if (clock.elapsed() > kSlowReadMs) {
-        qWarning().noquote() << "[Quellor Text] The clipboard owner is not answering; its "
-                                "content cannot be saved.";
-        return snapshot;
-    }
     for (const QString& format : formats) {
         if (format == kQtImageFormat)
             continue;
-        clock.restart();
-        QByteArray bytes = data->data(format);
-        if (clock.elapsed() > kSlowReadMs) {
-            qWarning().noquote() << "[Quellor Text] The clipboard owner stopped answering; "
-                                    "only part of its content was saved.";
-            break;
+        // Past the deadline every further read would wait as long; those formats are lost.
+        if (clock.elapsed() >= deadlineMs) {
+            snapshot.notKept.append(format);
+            continue;
         }
-        snapshot.formats.append({format, std::move(bytes)});
+        snapshot.formats.append({format, data->data(format)});
     }
     return snapshot;
 }
 
 void QtClipboardAccess::restore(const ClipboardSnapshot& snapshot)
 {
-    if (snapshot.isEmpty())
+    if (snapshot.isEmpty()) {
+        clipboard()->clear(QClipboard::Clipboard);
         return;
+    }
     auto* data = new QMimeData;
     for (const auto& [format, bytes] : snapshot.formats)
         data->setData(format, bytes);
@@ -114,7 +115,9 @@ void QtClipboardAccess::setText(const QString& text, bool temporary,
     }
     auto* data = new TrackedMimeData(std::move(onFetched));
     data->setText(text);
-    if (temporary)
+    if (temporary) {
+        data->setData(kCopyQHiddenHint, QByteArrayLiteral("1"));
         data->setData(kPasswordManagerHint, QByteArrayLiteral("secret"));
+    }
     clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
