@@ -320,11 +320,11 @@ void TestStressE2e::anotherProgramsSelectionFallsBackToTheCopyChord()
     owner.kill();
     owner.waitForFinished();
 
-    // FeatherPad keeps its selection when it loses PRIMARY: the copy chord takes it.
+    // FeatherPad does not publish a selection made with Ctrl+A as PRIMARY, and keeps it
+    // while xclip holds PRIMARY: the copy chord takes FeatherPad's text, not xclip's.
     Editor featherpad(m_dir->filePath(u"other.txt"_s));
     QVERIFY(featherpad.isOpen());
     featherpad.focusAndSelectAll();
-    QVERIFY(waitUntil([] { return primarySelection() == kDocument; }));
     QVERIFY(ownPrimary());
     bringToFront(featherpad.window());
     const qsizetype before = m_app->log().count(kPastedMarker);
