@@ -17,7 +17,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev qt6-svg-dev libqt6svg6
 # Wayland compositor with a Wayland-native editor. The package test builds the .deb
 # (dpkg-shlibdeps) and runs the desktop's validators on it.
 TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
-    x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad foot dpkg-dev
+    x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad foot copyq dpkg-dev
     desktop-file-utils appstream)
 
 log() {

@@ -23,6 +23,7 @@ AppSettings AppSettingsNotifier::read(PreferencesStore& store, const QLocale& lo
 {
     AppSettings s;
     s.autoPasteEnabled = store.value(prefs::autoPasteEnabled);
+    s.alwaysCopySelection = store.value(prefs::alwaysCopySelection);
     const qint64 theme = store.value(prefs::themeMode);
     // Values outside 0-2 were never written by us; read them as "system".
     s.themeMode = (theme == 1)   ? ThemeMode::light
@@ -80,6 +81,14 @@ QFuture<void> AppSettingsNotifier::setAutoPaste(bool enabled)
 {
     replace(changed([&](AppSettings& s) { s.autoPasteEnabled = enabled; }));
     return m_store.set(prefs::autoPasteEnabled, enabled);
+}
+
+QFuture<void> AppSettingsNotifier::setAlwaysCopySelection(bool enabled)
+{
+    if (enabled == value().alwaysCopySelection)
+        return nothingToDo();
+    replace(changed([&](AppSettings& s) { s.alwaysCopySelection = enabled; }));
+    return m_store.set(prefs::alwaysCopySelection, enabled);
 }
 
 QFuture<void> AppSettingsNotifier::setThemeMode(ThemeMode mode)

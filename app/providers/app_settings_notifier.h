@@ -19,6 +19,7 @@ public:
     AppSettingsNotifier(PreferencesStore& store, const QLocale& locale = QLocale::system());
 
     QFuture<void> setAutoPaste(bool enabled);
+    QFuture<void> setAlwaysCopySelection(bool enabled);
     QFuture<void> setThemeMode(ThemeMode mode);
     QFuture<void> setTranslationLanguages(const QStringList& codes);
     QFuture<void> setHotkey(const KeyChord& chord);

@@ -300,6 +300,12 @@ ClipboardManager& StateContainer::clipboardManagerProvider()
             std::make_unique<ClipboardManager>(*desktop.keystrokes, desktop.clipboardSequence,
                                                desktop.clipboard, desktop.primarySelection);
         manager->setNotifications(desktop.notifications);
+        AppSettingsNotifier& settings = appSettingsProvider();
+        const auto follow = [&settings, target = manager.get()] {
+            target->setAlwaysCopyChord(settings.value().alwaysCopySelection);
+        };
+        follow();
+        connect(&settings, &StateHolder::changed, manager.get(), follow);
         return manager;
     });
 }

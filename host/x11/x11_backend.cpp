@@ -11,6 +11,7 @@ X11Backend::X11Backend(QStringList extraTerminalClasses)
     : m_activeWindow([this] { return m_hotkeys.lastPressTime(); })
     , m_keystrokes(m_activeWindow, std::move(extraTerminalClasses))
     , m_clipboardSequence(QGuiApplication::clipboard())
+    , m_primarySelection(m_activeWindow)
     , m_clipboard([this] { return m_activeWindow.activeWindow(); })
 {
 }
@@ -26,6 +27,7 @@ DesktopHost X11Backend::facilities()
     host.keystrokes = &m_keystrokes;
     host.clipboardSequence = X11Capabilities::probe().hasXFixes() ? &m_clipboardSequence : nullptr;
     host.hotkeys = &m_hotkeys;
+    host.primarySelection = &m_primarySelection;
     host.clipboard = &m_clipboard;
     host.notifications = &m_notifier;
     host.createWindowControl = [](QWidget& window) {
@@ -57,7 +59,9 @@ QString X11Backend::summary() const
     if (capabilities.isXWayland())
         line += u" (XWayland: hotkeys fire only while an X11 window has the focus)"_s;
     line += u"; hotkeys: key grabs; capture: "_s +
-            (capabilities.hasXTest() ? u"copy chord (XTest)"_s : u"none, no XTest"_s) +
+            (capabilities.hasXTest()
+                 ? u"PRIMARY when the active window's program holds it, else copy chord (XTest)"_s
+                 : u"none, no XTest"_s) +
             u"; paste: "_s + (capabilities.hasXTest() ? u"Ctrl+V (XTest)"_s : u"none"_s) +
             u"; clipboard changes: "_s +
             (capabilities.hasXFixes() ? u"XFixes"_s : u"polled, no XFixes"_s) +

@@ -7,6 +7,7 @@
 #include "host/x11/x11_clipboard_access.h"
 #include "host/x11/x11_clipboard_sequence.h"
 #include "host/x11/x11_hotkey_facility.h"
+#include "host/x11/x11_primary_selection.h"
 #include "host/x11/xtest_keystroke_simulator.h"
 #include "host/xdg/desktop_notifier.h"
 
@@ -30,6 +31,7 @@ private:
     X11ActiveWindow m_activeWindow;
     XTestKeystrokeSimulator m_keystrokes;
     X11ClipboardSequence m_clipboardSequence;
+    X11PrimarySelection m_primarySelection;
     X11ClipboardAccess m_clipboard;
     DesktopNotifier m_notifier;
 };

@@ -54,17 +54,18 @@ bool X11ModifierWatch::anyModifierDown() const
     return anyDown(c, X11Keymap::fetch(c).modifierKeycodes(false));
 }
 
-QFuture<void> X11ModifierWatch::waitForRelease(int maxMs)
+QFuture<bool> X11ModifierWatch::waitForRelease(int maxMs)
 {
     xcb_connection_t* c = x11::connection();
     if (!c)
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(true);
     // Every key, the hotkey's own included: a chord sent while it is still held goes to
     // whoever grabbed it (us) instead of the focused window. Lock keys that are on are not
     // held, so they do not count.
     return x11::pollUntil(this, kPollIntervalMs, maxMs, [c] { return !anyKeyDown(c); })
         .then(this, [maxMs](bool released) {
             if (!released)
-                qInfo("[Quellor Text] Keys still held after %d ms; going on", maxMs);
+                qInfo("[Quellor Text] Keys still held after %d ms; no keystroke sent", maxMs);
+            return released;
         });
 }

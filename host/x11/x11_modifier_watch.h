@@ -16,6 +16,7 @@ public:
 
     // True when a modifier key (not a lock key) is physically down. One round trip.
     bool anyModifierDown() const;
-    // Completes once no key at all is down, or after maxMs (then it logs that it gave up).
-    QFuture<void> waitForRelease(int maxMs = 2000);
+    // True once no key at all is down; false when keys are still held after maxMs (logged):
+    // a chord sent then would carry the user's modifiers, so none is sent.
+    QFuture<bool> waitForRelease(int maxMs = 2000);
 };

@@ -62,7 +62,10 @@ QFuture<void> XTestKeystrokeSimulator::simulateCopy()
     if (!hasXTest())
         return QtFuture::makeReadyFuture();
     return m_modifierWatch.waitForRelease()
-        .then(this, [this] { return sendChord(Action::copy); })
+        .then(this,
+              [this](bool released) {
+                  return released ? sendChord(Action::copy) : QtFuture::makeReadyFuture(false);
+              })
         .unwrap()
         .then([](bool) {});
 }
@@ -87,7 +90,9 @@ QFuture<bool> XTestKeystrokeSimulator::simulatePaste()
                   }
                   return m_modifierWatch.waitForRelease()
                       .then(this,
-                            [this, targetActive] {
+                            [this, targetActive](bool released) {
+                                if (!released)
+                                    return QtFuture::makeReadyFuture(false);
                                 // The user may have switched windows while holding a key.
                                 if (!targetActive()) {
                                     qInfo("[Quellor Text] Not pasting: the focus moved to "

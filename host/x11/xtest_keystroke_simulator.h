@@ -26,7 +26,9 @@ public:
     ~XTestKeystrokeSimulator() override;
 
     QFuture<void> simulateCopy() override;
-    // False without sending when the remembered window (if one is) is not the active one.
+    // Both wait for the user to let go of every key first and send nothing when keys stay
+    // held. False without sending when the remembered window (if one is) is not the active
+    // one, or keys stayed held.
     QFuture<bool> simulatePaste() override;
 
     void setExtraTerminalClasses(QStringList classes);

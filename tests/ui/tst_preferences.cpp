@@ -507,6 +507,12 @@ void TestPreferences::generalControlsStoreTheirSettings()
     general->vimModeSwitch()->setFocus();
     QTest::keyClick(general->vimModeSwitch(), Qt::Key_Space);
     QCOMPARE(settings.value().vimModeEnabled, true);
+    QVERIFY(!general->alwaysCopySwitch()->isChecked());
+    QCOMPARE(general->alwaysCopySwitch()->accessibleName(),
+             u"Always copy the selection with Ctrl+C"_s);
+    general->alwaysCopySwitch()->setFocus();
+    QTest::keyClick(general->alwaysCopySwitch(), Qt::Key_Space);
+    QCOMPARE(settings.value().alwaysCopySelection, true);
 
     // The drop-down shows the stored position and stores the chosen one.
     settings.setPalettePosition(PalettePosition::topRight);
@@ -522,6 +528,7 @@ void TestPreferences::generalControlsStoreTheirSettings()
     const AppSettings stored = AppSettingsNotifier::read(m_desktop->store, QLocale::c());
     QCOMPARE(stored.themeMode, ThemeMode::system);
     QCOMPARE(stored.vimModeEnabled, true);
+    QCOMPARE(stored.alwaysCopySelection, true);
     QCOMPARE(stored.palettePosition, PalettePosition::bottomLeft);
 }
 

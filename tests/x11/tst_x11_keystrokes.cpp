@@ -32,6 +32,7 @@ private slots:
     void chordsReachTheActiveWindow();
     void copyFromAnEditorWaitsForHeldModifiers();
     void copyWithoutTheLetterOnTheLayout();
+    void keysHeldPastTheWaitSendNoChord();
 
 private:
     std::unique_ptr<X11TestClient> m_client;
@@ -200,6 +201,31 @@ void TestX11Keystrokes::copyWithoutTheLetterOnTheLayout()
     QTRY_COMPARE_WITH_TIMEOUT(
         m_client->keySymbols(letter->keycode),
         QList<xcb_keysym_t>(m_client->keymap().keysymsPerKeycode(), XCB_NO_SYMBOL), 5000);
+}
+
+void TestX11Keystrokes::keysHeldPastTheWaitSendNoChord()
+{
+    X11ActiveWindow active;
+    XTestKeystrokeSimulator simulator(active, {});
+    const xcb_window_t window = m_client->createWindow("editor", "Editor");
+    const auto destroy = qScopeGuard([&] { m_client->destroyWindow(window); });
+    QVERIFY(xdotool({u"windowactivate"_s, u"--sync"_s, windowArgument(window)}));
+    QTRY_COMPARE_WITH_TIMEOUT(active.activeWindow(), window, 5000);
+
+    // Shift stays down through the whole wait: Ctrl+C or Ctrl+V now would arrive as
+    // Ctrl+Shift+C or Ctrl+Shift+V, another shortcut.
+    QVERIFY(xdotool({u"keydown"_s, u"shift"_s}));
+    const auto release = qScopeGuard([] { xdotool({u"keyup"_s, u"shift"_s}); });
+    m_client->takeKeyEvents();
+    awaitFuture(simulator.simulateCopy());
+    QCOMPARE(awaitFuture(simulator.simulatePaste()), false);
+    // A round trip on each connection: whatever the simulator sent has reached the window.
+    x11::Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(
+        x11::connection(), xcb_get_input_focus(x11::connection()), nullptr));
+    m_client->sync();
+    for (const TestKeyEvent& event : m_client->takeKeyEvents())
+        QVERIFY2(!event.press || event.keycode == m_client->keycodeOf(XK_Shift_L),
+                 qPrintable(u"key %1 reached the window"_s.arg(event.keycode)));
 }
 
 QTEST_MAIN(TestX11Keystrokes)

@@ -20,6 +20,7 @@ struct PaletteSize {
 // Every user preference that is not a list of its own; replaced whole on each change.
 struct AppSettings {
     bool autoPasteEnabled = true;
+    bool alwaysCopySelection = false;
     ThemeMode themeMode = ThemeMode::system;
     QStringList translationLanguages;
     std::optional<KeyChord> hotkey; // none: the default global hotkey

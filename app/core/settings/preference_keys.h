@@ -20,6 +20,8 @@ namespace prefs {
 using OptionalText = std::optional<QString>;
 
 inline const PreferenceKey<bool> autoPasteEnabled{u"auto_paste_enabled", true};
+// Capture with the copy chord even where the highlighted text can be read directly.
+inline const PreferenceKey<bool> alwaysCopySelection{u"always_copy_selection", false};
 // 0 system, 1 light, 2 dark.
 inline const PreferenceKey<qint64> themeMode{u"theme_mode", 0};
 // Absent: derived from the system locale and written at once.

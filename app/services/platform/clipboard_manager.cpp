@@ -98,9 +98,9 @@ ClipboardManager::CaptureMode ClipboardManager::captureMode() const
 {
     if (!m_selection)
         return CaptureMode::copyChord;
-    return m_selection->reach() == PrimarySelection::Reach::anyTime
-               ? CaptureMode::primarySelection
-               : CaptureMode::primarySelectionWhenFocused;
+    if (m_selection->reach() == PrimarySelection::Reach::whenFocused)
+        return CaptureMode::primarySelectionWhenFocused;
+    return m_alwaysCopyChord ? CaptureMode::copyChord : CaptureMode::primarySelection;
 }
 
 QString ClipboardManager::readText() const
@@ -110,8 +110,9 @@ QString ClipboardManager::readText() const
 
 QFuture<QString> ClipboardManager::captureSelectedText()
 {
-    // The highlighted text needs no keystroke, and the clipboard stays untouched.
-    if (m_selection)
+    // The highlighted text needs no keystroke, and the clipboard stays untouched. Where it
+    // may be another program's, the copy chord asks the active window for its own.
+    if (captureMode() != CaptureMode::copyChord && m_selection->belongsToActiveWindow())
         return m_selection->read();
     return captureWithCopyChord();
 }

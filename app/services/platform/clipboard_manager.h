@@ -63,6 +63,9 @@ public:
     void setNotifications(DesktopNotifications* notifications) { m_notifications = notifications; }
 
     CaptureMode captureMode() const;
+    // Captures with the copy chord even where the highlighted text could be read directly,
+    // wherever the clipboard can be read in the background (X11, data-control).
+    void setAlwaysCopyChord(bool on) { m_alwaysCopyChord = on; }
 
     int captureTimeout() const { return m_captureTimeoutMs; }
     int pasteRestoreDelay() const { return m_pasteRestoreDelayMs; }
@@ -125,6 +128,7 @@ private:
     std::optional<QString> m_staged;
     // The last paste while the user's clipboard still waits to be put back.
     std::shared_ptr<PendingPaste> m_pending;
+    bool m_alwaysCopyChord = false;
     int m_captureTimeoutMs = 1000;
     int m_pasteRestoreDelayMs = 150;
 };

@@ -16,6 +16,9 @@ public:
     virtual ~PrimarySelection() = default;
 
     virtual Reach reach() const = 0;
+    // Whether the highlighted text is the selection of the window the user works in. Where
+    // any program may hold it (X11), a capture sends the copy chord instead when it is not.
+    virtual bool belongsToActiveWindow() const { return true; }
     // The highlighted text; empty when nothing is highlighted or it cannot be read. Never
     // fails.
     virtual QFuture<QString> read() = 0;

@@ -97,6 +97,12 @@ void QtClipboardAccess::restore(const ClipboardSnapshot& snapshot)
 
 QString QtClipboardAccess::text()
 {
+    // GTK programs hand "text/plain;charset=utf-8", which QMimeData::text() asks for first,
+    // over with CRLF line ends, as MIME text must have them; on X11 Qt fetches
+    // "text/plain" as UTF8_STRING, the text as the program holds it.
+    const QMimeData* data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (data && QGuiApplication::platformName() == u"xcb" && data->hasFormat(u"text/plain"_s))
+        return QString::fromUtf8(data->data(u"text/plain"_s));
     return clipboard()->text(QClipboard::Clipboard);
 }
 

@@ -76,11 +76,19 @@ GeneralSettingsView::GeneralSettingsView(Sources sources, QWidget* parent)
     m_autoPaste->setObjectName(u"autoPaste"_s);
     connect(m_autoPaste, &ToggleSwitch::toggled, this,
             [&settings](bool on) { settings.setAutoPaste(on); });
+    m_alwaysCopy = new ToggleSwitch;
+    m_alwaysCopy->setObjectName(u"alwaysCopySelection"_s);
+    connect(m_alwaysCopy, &ToggleSwitch::toggled, this,
+            [&settings](bool on) { settings.setAlwaysCopySelection(on); });
     layout->addWidget(section(
         u"Clipboard"_s,
         {settings_widgets::row(
-            u"Auto-paste back"_s,
-            u"Automatically paste the result back into the original application"_s, m_autoPaste)}));
+             u"Auto-paste back"_s,
+             u"Automatically paste the result back into the original application"_s, m_autoPaste),
+         settings_widgets::row(u"Always copy the selection with Ctrl+C"_s,
+                               u"Copy the selected text with a keystroke even where it can be "
+                               u"read without one; your clipboard is put back afterwards"_s,
+                               m_alwaysCopy)}));
     layout->addWidget(settings_widgets::sectionDivider());
 
     m_position = new QComboBox;
@@ -167,6 +175,8 @@ void GeneralSettingsView::render()
     m_theme->setSelectedIndex(themeIndex(value.themeMode));
     const QSignalBlocker blockPaste(m_autoPaste);
     m_autoPaste->setChecked(value.autoPasteEnabled);
+    const QSignalBlocker blockCopy(m_alwaysCopy);
+    m_alwaysCopy->setChecked(value.alwaysCopySelection);
     m_position->setCurrentIndex(m_position->findData(int(value.palettePosition)));
     const QSignalBlocker blockVim(m_vimMode);
     m_vimMode->setChecked(value.vimModeEnabled);

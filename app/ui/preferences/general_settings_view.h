@@ -36,6 +36,7 @@ public:
 
     SegmentedButton* themeSelector() const { return m_theme; }
     ToggleSwitch* autoPasteSwitch() const { return m_autoPaste; }
+    ToggleSwitch* alwaysCopySwitch() const { return m_alwaysCopy; }
     QComboBox* positionMenu() const { return m_position; }
     ToggleSwitch* vimModeSwitch() const { return m_vimMode; }
     ToggleSwitch* launchAtLoginSwitch() const { return m_launchAtLogin; }
@@ -49,6 +50,7 @@ private:
     Sources m_sources;
     SegmentedButton* m_theme = nullptr;
     ToggleSwitch* m_autoPaste = nullptr;
+    ToggleSwitch* m_alwaysCopy = nullptr;
     QComboBox* m_position = nullptr;
     ToggleSwitch* m_vimMode = nullptr;
     ToggleSwitch* m_launchAtLogin = nullptr;
