@@ -16,8 +16,7 @@ WaylandBackend::WaylandBackend(PortalRemoteDesktop::TokenStore tokens, QStringLi
     , m_frontWindow(m_connection, QGuiApplication::desktopFileName())
     , m_virtualKeyboard(m_connection)
     , m_remoteDesktop(std::move(tokens))
-    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard,
-                   std::move(extraTerminalIds))
+    , m_keystrokes(m_frontWindow, &m_remoteDesktop, &m_virtualKeyboard, std::move(extraTerminalIds))
 {
     // Clipboard answers go through pipes whose reader may leave early; that must end the
     // write, not the program.
