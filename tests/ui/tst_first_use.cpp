@@ -693,7 +693,8 @@ void TestFirstUse::enterAndSpaceRunOnlyTheFocusedButton()
         pressOn(buttonNamed(prompt, dontAsk ? u"Don't ask again"_s : u"Not now"_s), press);
         QTRY_VERIFY(!shownWindow<AlertDialog>(u"launchAtLoginPrompt"_s));
         QTRY_COMPARE(store().value(prefs::launchAtLoginPromptCount), 1);
-        QCOMPARE(store().value(prefs::launchAtLoginPromptDismissed), dontAsk);
+        // The choice is stored after the dialog closes, on the store's own thread.
+        QTRY_COMPARE(store().value(prefs::launchAtLoginPromptDismissed), dontAsk);
         QTest::qWait(100);
         QVERIFY(!m_host->autostartEnabled);
         return;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPromise>
@@ -143,14 +144,19 @@ void ReferenceFileChip::showEvent(QShowEvent* event)
 void ReferenceFileChip::check()
 {
     // Only the latest check counts; a check that returns after the chip is gone is dropped.
+    // A watcher owned by the chip, not a continuation with the chip as context: the chip may
+    // be destroyed while the check still runs on its worker.
     const int generation = ++m_generation;
-    checkReferenceFile(m_path).then(this, [this, generation](const ReferenceFileStatus& status) {
+    auto* watcher = new QFutureWatcher<ReferenceFileStatus>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
         if (generation != m_generation)
             return;
-        m_status = status;
+        m_status = watcher->result();
         render();
         emit checked();
     });
+    watcher->setFuture(checkReferenceFile(m_path));
 }
 
 QString ReferenceFileChip::text() const
