@@ -148,6 +148,16 @@ bool X11PrimarySelection::nativeEventFilter(const QByteArray& eventType, void* m
     }
 }
 
+x11::Reply<xcb_get_property_reply_t> X11PrimarySelection::takeProperty(xcb_connection_t* c) const
+{
+    // Read and deleted in one request: the deletion is what an incremental owner waits for.
+    x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 1, m_requestor, m_property, XCB_ATOM_ANY, 0, kWholeProperty),
+        nullptr));
+    xcb_flush(c);
+    return reply;
+}
+
 void X11PrimarySelection::onSelectionNotify(xcb_connection_t* c,
                                             const xcb_selection_notify_event_t& event)
 {
@@ -160,11 +170,8 @@ void X11PrimarySelection::onSelectionNotify(xcb_connection_t* c,
         finish(QString());
         return;
     }
-    // Deleting the property tells an incremental owner to send the first chunk.
-    const x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, m_requestor, m_property, XCB_ATOM_ANY, 0, kWholeProperty),
-        nullptr));
-    xcb_flush(c);
+    // Taking the property tells an incremental owner to send the first chunk.
+    const x11::Reply<xcb_get_property_reply_t> reply = takeProperty(c);
     if (!reply) {
         finish(QString());
         return;
@@ -184,10 +191,7 @@ void X11PrimarySelection::onPropertyNotify(xcb_connection_t* c,
     if (!m_transfer->incremental || event.atom != m_property ||
         event.state != XCB_PROPERTY_NEW_VALUE)
         return;
-    const x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, m_requestor, m_property, XCB_ATOM_ANY, 0, kWholeProperty),
-        nullptr));
-    xcb_flush(c);
+    const x11::Reply<xcb_get_property_reply_t> reply = takeProperty(c);
     if (!reply) {
         finish(QString());
         return;

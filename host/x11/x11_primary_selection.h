@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/services/platform/primary_selection.h"
+#include "host/x11/x11_support.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -47,6 +48,8 @@ private:
     void ask(xcb_connection_t* c, xcb_atom_t target);
     void onSelectionNotify(xcb_connection_t* c, const xcb_selection_notify_event_t& event);
     void onPropertyNotify(xcb_connection_t* c, const xcb_property_notify_event_t& event);
+    // The transfer property's value, deleted as it is read.
+    x11::Reply<xcb_get_property_reply_t> takeProperty(xcb_connection_t* c) const;
     void finish(const QString& text);
 
     X11ActiveWindow& m_activeWindow;

@@ -260,11 +260,7 @@ QFuture<ClipboardManager::PasteOutcome> ClipboardManager::putOnClipboard(const Q
         if (const auto earlier = std::exchange(m_pending, nullptr))
             earlier->finish(PasteOutcome::pasted);
         paste->fetched = true;
-        m_pending = paste;
-        if (send)
-            sendPaste(paste);
-        else
-            leaveOnClipboard(paste);
+        handOver(paste, send);
         return future;
     }
     m_staged.reset();
@@ -288,13 +284,18 @@ QFuture<ClipboardManager::PasteOutcome> ClipboardManager::putOnClipboard(const Q
                     Qt::QueuedConnection);
             }
         });
-        m_pending = paste;
-        if (send)
-            sendPaste(paste);
-        else
-            leaveOnClipboard(paste);
+        handOver(paste, send);
     });
     return future;
+}
+
+void ClipboardManager::handOver(const std::shared_ptr<PendingPaste>& paste, bool send)
+{
+    m_pending = paste;
+    if (send)
+        sendPaste(paste);
+    else
+        leaveOnClipboard(paste);
 }
 
 void ClipboardManager::sendPaste(const std::shared_ptr<PendingPaste>& paste)

@@ -104,6 +104,8 @@ private:
                        bool changed);
 
     QFuture<PasteOutcome> putOnClipboard(const QString& text, bool send);
+    // The paste becomes the pending one, then its chord is sent or it is left for the user.
+    void handOver(const std::shared_ptr<PendingPaste>& paste, bool send);
     void sendPaste(const std::shared_ptr<PendingPaste>& paste);
     void finishPaste(const std::shared_ptr<PendingPaste>& paste, bool sent);
     void waitForFetch(const std::shared_ptr<PendingPaste>& paste, QElapsedTimer clock);
