@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -535,11 +536,14 @@ void TestPaletteView::settingsHoldsTheKeysWhileTheWindowBehindRests()
     QTest::keyClicks(QApplication::focusWidget(), u"sk-typed"_s);
     QCOMPARE(input->toPlainText(), QString());
     // Tab and Shift+Tab go round inside Settings.
+    QSet<QWidget*> visited;
     for (int i = 0; i < 30; ++i) {
         key(i < 15 ? Qt::Key_Tab : Qt::Key_Backtab, i < 15 ? Qt::NoModifier : Qt::ShiftModifier);
         QVERIFY2(settings->panel()->isAncestorOf(QApplication::focusWidget()),
                  qPrintable(QString::number(i)));
+        visited.insert(QApplication::focusWidget());
     }
+    QVERIFY(visited.size() > 5);
 
     // Escape closes it; the window takes keys again, in its Input pane.
     key(Qt::Key_Escape);
