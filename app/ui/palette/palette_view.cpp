@@ -12,7 +12,6 @@
 #include "app/ui/palette/palette_size_grip.h"
 #include "app/ui/palette/preview_resize_handle.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
@@ -333,7 +332,7 @@ void PaletteView::closePrompt()
 {
     m_body->show();
     // The palette keeps the keyboard; the controller then puts it where the list wants it.
-    if (m_prompt->isAncestorOf(QApplication::focusWidget()))
+    if (m_prompt->isAncestorOf(window()->focusWidget()))
         setFocus(Qt::OtherFocusReason);
     m_prompt->hide();
 }
