@@ -497,6 +497,8 @@ void AppController::captureNowFocused()
 
 void AppController::onWindowCloseRequested()
 {
+    // Closing the window closes what is open in it.
+    emit dialogsDismissRequested();
     m_state.windowServiceProvider().hideWindow();
 }
 

@@ -100,12 +100,15 @@ void DesktopApp::start()
     // The catalogue is refreshed in the background; runs use whatever is loaded.
     m_pricingSource->warmUp();
 
+    // The palette asks for an argument in its own content, keeping the keyboard.
     m_palette =
         std::make_unique<PaletteController>(*m_state, [this](const TransformDefinition& transform) {
-            return TransformArgumentDialog::ask(m_window.get(), transform.argumentHint,
-                                                transform.argumentLabel, transform.name);
+            if (!m_paletteView)
+                return QtFuture::makeReadyFuture(std::optional<QString>());
+            return m_paletteView->askArgument(transform);
         });
-    m_window->setPaletteScreen(new PaletteView(*m_palette));
+    m_paletteView = new PaletteView(*m_palette);
+    m_window->setPaletteScreen(m_paletteView);
 
     m_actions = std::make_unique<AppActions>(
         *m_state, [](const QUrl& url) { return QDesktopServices::openUrl(url); });

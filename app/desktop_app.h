@@ -6,6 +6,7 @@
 #include "app/services/platform/widget_window_control.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
 class PaletteController;
+class PaletteView;
 class PreferencesPresenter;
 class PreferencesStore;
 class PricingCatalog;
@@ -83,6 +85,7 @@ private:
     DesktopFacilities m_facilities;
     std::unique_ptr<StateContainer> m_state;
     std::unique_ptr<PaletteController> m_palette;
+    QPointer<PaletteView> m_paletteView;
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;

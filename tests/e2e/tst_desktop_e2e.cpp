@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,6 +64,34 @@ QString openSettingsOn(AppInstance& app, const QString& page)
     return {};
 }
 
+// The window the window manager calls active (_NET_ACTIVE_WINDOW), as xdotool prints ids.
+bool isActive(const QString& window)
+{
+    return !window.isEmpty() &&
+           xdotool({u"getactivewindow"_s}) == QString::number(window.toULongLong());
+}
+
+// The last place Settings' trace saw the focus go: "<control> in <window>".
+QString lastFocus(const AppInstance& app)
+{
+    const QString marker = u"settings: focus "_s;
+    const QString log = app.log();
+    const qsizetype at = log.lastIndexOf(marker);
+    if (at < 0)
+        return {};
+    return log.mid(at + marker.size()).section(u'\n', 0, 0);
+}
+
+QString ollamaConfig(const FakeProvider& ollama)
+{
+    return ModelConfig::forProvider(AiProvider::ollama)
+        .withModel(ModelTier::standard, u"llama3.2"_s)
+        .withModel(ModelTier::light, u"llama3.2"_s)
+        .withModel(ModelTier::advanced, u"llama3.2"_s)
+        .withBaseUrl(ollama.baseUrl())
+        .toJson();
+}
+
 QString transformHotkeysJson(const QString& transformId, bool skipPreview)
 {
     return uR"([{"transformId":"%1","hotKey":{"identifier":"e2e","key":{"keyId":%2},)"
@@ -96,6 +125,8 @@ private slots:
     void aFirstStartWelcomesAndTheNextOneDoesNot();
     void theHotkeyWithoutXTestAsksForWhatIsMissing();
     void aiIsSetUpInSettingsAndUsageShowsTheRun();
+    void anArgumentPromptKeepsTheKeyboardInThePalette();
+    void settingsOpenedAtStartHoldsTheKeysAndGoesWithTheWindow();
 
 private:
     bool untrustedDisplay() const { return qEnvironmentVariableIsSet("E2E_UNTRUSTED"); }
@@ -699,6 +730,103 @@ void TestDesktopE2e::aiIsSetUpInSettingsAndUsageShowsTheRun()
                      u"settings: usage by task: tone.formal = $0.36  (100.0K in / 20.0K out)"_s));
     QVERIFY(logShows(*m_app,
                      u"settings: usage by model: zeta-chat = $0.36  (100.0K in / 20.0K out)"_s));
+}
+
+void TestDesktopE2e::anArgumentPromptKeepsTheKeyboardInThePalette()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    LoopbackHttpServer server;
+    FakeProvider ollama(server, FakeProvider::Protocol::ollama);
+    ollama.answer({{u"Salve,"_s, u" alpha beta gamma."_s}, FakeProvider::Usage{12, 6}, 0, 0});
+    const QString config = ollamaConfig(ollama);
+    m_app->writeSettings([&config](PreferencesStore& store) {
+        store.set(prefs::aiModelConfig, std::optional<QString>(config));
+    });
+    m_editor = std::make_unique<Editor>(m_dir->filePath(u"notes.txt"_s), u"mousepad"_s);
+    QVERIFY2(m_editor->isOpen(), "mousepad did not open");
+    QVERIFY(m_app->start());
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(paletteFocused());
+    const QString palette = visibleAppWindow();
+    const qsizetype searched = m_app->log().count(u"palette: searched"_s);
+    const QString query = u"translate to"_s;
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, query});
+    QVERIFY(waitUntil(
+        [&] { return m_app->log().count(u"palette: searched"_s) >= searched + query.size(); }));
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"palette: argument asked"_s));
+    // The question is asked inside the palette: the window manager still calls it active.
+    QTest::qWait(300);
+    QVERIFY(isActive(palette));
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"Latin"_s});
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"palette: argument given"_s));
+    QVERIFY(logShows(*m_app, u"palette: run ended"_s));
+    // After the question the palette still has the keyboard: Enter accepts the result
+    // (it once reached the editor and replaced the selection with a newline).
+    QVERIFY(isActive(palette));
+    press(u"Return"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    // The answer replaces the whole selection, its line end too.
+    QCOMPARE(m_editor->saveAndRead(), u"Salve, alpha beta gamma."_s);
+    QCOMPARE(ollama.chatRequestCount(), 1);
+    QVERIFY(QJsonDocument(ollama.lastChatBody()).toJson().contains("Latin"));
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
+}
+
+void TestDesktopE2e::settingsOpenedAtStartHoldsTheKeysAndGoesWithTheWindow()
+{
+    if (untrustedDisplay())
+        QSKIP("needs a display where capture works");
+    m_editor = std::make_unique<Editor>(m_dir->filePath(u"notes.txt"_s), u"mousepad"_s);
+    QVERIFY2(m_editor->isOpen(), "mousepad did not open");
+    m_app->writeSettings([](PreferencesStore&) {});
+    // Started as the desktop entry's "Settings" action starts it.
+    QVERIFY(m_app->start({u"settings"_s, u"ai"_s}));
+    QVERIFY(logShows(*m_app, u"settings: opened ai"_s));
+    QString window;
+    QVERIFY(waitUntil([&] { return !(window = visibleAppWindow()).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return isActive(window); }));
+    // The full window places its own focus once shown; Settings keeps it.
+    QTest::qWait(500);
+    QVERIFY2(lastFocus(*m_app).endsWith(u" in preferencesDialog"_s), qPrintable(lastFocus(*m_app)));
+    // What is typed goes to Settings, and Escape closes it.
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"sk-typed"_s});
+    press(u"Escape"_s);
+    QVERIFY(logShows(*m_app, u"settings: closed"_s));
+    // The window behind has the keys back, and its Input pane holds only what is typed now.
+    QTest::qWait(300);
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"note"_s});
+    press(u"ctrl+a"_s);
+    press(u"ctrl+c"_s);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"note"; }, 5000));
+    QGuiApplication::clipboard()->setText(u"earlier"_s);
+
+    // Settings again, then the window is closed with it open: Settings closes with it.
+    QCOMPARE(m_app->startAgain({u"settings"_s, u"ai"_s}).exitCode, 0);
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"settings: opened ai"_s) == 2; }));
+    bringToFront(window);
+    QVERIFY(waitUntil([&] { return isActive(window); }));
+    press(u"alt+F4"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"settings: closed"_s) == 2; }));
+
+    // The palette afterwards is the palette alone, with the keys.
+    m_editor->focusAndSelectAll();
+    press(u"ctrl+shift+comma"_s);
+    QVERIFY(paletteFocused());
+    QVERIFY(!xdotool({u"getwindowgeometry"_s, visibleAppWindow()}).contains(u"1000x700"_s));
+    const qsizetype searched = m_app->log().count(u"palette: searched"_s);
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"upper"_s});
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"palette: searched"_s) >= searched + 5; }));
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"palette: run ended"_s));
+    press(u"Return"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
+    QCOMPARE(m_app->log().count(u"settings: opened"_s), 2);
 }
 
 QTEST_MAIN(TestDesktopE2e)

@@ -7,6 +7,7 @@
 #include "app/ui/components/spinner.h"
 #include "app/ui/models/ai_badge.h"
 #include "app/ui/palette/chain_trail_view.h"
+#include "app/ui/palette/palette_argument_prompt.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_list_model.h"
 #include "app/ui/palette/palette_row_delegate.h"
@@ -14,6 +15,7 @@
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/palette/step_chip_button.h"
 #include "app/ui/palette/transform_argument_dialog.h"
+#include "app/ui/preferences/preferences_dialog.h"
 #include "halvark_theme/app_theme.h"
 #include "halvark_theme/current_theme.h"
 #include "tests/support/await_future.h"
@@ -23,13 +25,17 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -85,7 +91,12 @@ private slots:
     void rowsAndHeadersKeepTheirHeightsAndShowTheirParts();
     void theTrailScrollsToTheNewestStepAndMarksTheCurrentOne();
     void theCornerGripResizesThePaletteAndTheSizeIsKept();
+    void anArgumentIsAskedInsideThePaletteAndEnterAccepts_data();
+    void anArgumentIsAskedInsideThePaletteAndEnterAccepts();
+    void escapeInTheQuestionGoesBackToTheList();
     void aPromptLeftOpenAcrossAnExpandRunsNothing();
+    void settingsHoldsTheKeysWhileTheWindowBehindRests();
+    void closingTheWindowClosesSettingsAndThePaletteShowsNone();
     void openingThePaletteClosesOnlyOurDialogs();
     void aNewCaptureStartsAFreshPalette();
     void iconsAreDrawnAndTheSpinnerTurns();
@@ -361,23 +372,135 @@ void TestPaletteView::theCornerGripResizesThePaletteAndTheSizeIsKept()
     QCOMPARE(window.size(), QSize(640, 520));
 }
 
+void TestPaletteView::anArgumentIsAskedInsideThePaletteAndEnterAccepts_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("multiLine");
+    QTest::newRow("Translate to…") << u"translate to"_s << u"Translate to…"_s << u"Language"_s
+                                   << u"e.g. Spanish, Japanese, Klingon, pig latin"_s << false;
+    QTest::newRow("Custom Instruction")
+        << u"custom instruction"_s << u"Custom Instruction"_s << u"Instruction"_s
+        << u"e.g. Translate to Spanish and make it formal"_s << true;
+}
+
+void TestPaletteView::anArgumentIsAskedInsideThePaletteAndEnterAccepts()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    QFETCH(QString, hint);
+    QFETCH(bool, multiLine);
+    useLocalModel(true);
+    open(u"guten tag"_s);
+    type(query);
+    key(Qt::Key_Return);
+    PaletteArgumentPrompt* prompt = m_view->argumentPrompt();
+    QTRY_VERIFY(prompt->isVisible());
+    // The question is the palette's own content: no other window, the keyboard in its field.
+    QCOMPARE(QApplication::focusWidget(), prompt->field());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible() || window == &m_app->window(),
+                 qPrintable(window->objectName()));
+    QVERIFY(!m_view->searchField()->isVisible());
+    QVERIFY(!m_view->list()->isVisible());
+    QCOMPARE(prompt->titleLabel()->text(), title);
+    QCOMPARE(prompt->accessibleName(), title);
+    QCOMPARE(prompt->caption()->text(), label);
+    QCOMPARE(prompt->caption()->buddy(), prompt->field());
+    QCOMPARE(prompt->field()->accessibleName(), label);
+    QCOMPARE(prompt->field() == prompt->textField(), multiLine);
+    QCOMPARE(multiLine ? prompt->textField()->placeholderText()
+                       : prompt->lineField()->placeholderText(),
+             hint);
+
+    // Blank text: "Run" is off and Enter does nothing.
+    QTest::keyClicks(prompt->field(), u"   "_s);
+    QVERIFY(!prompt->runButton()->isEnabled());
+    key(Qt::Key_Return);
+    QVERIFY(prompt->isVisible());
+    QCOMPARE(QApplication::focusWidget(), prompt->field());
+
+    QTest::keyClicks(prompt->field(), u"Latin"_s);
+    QString expected = u"Latin"_s;
+    if (multiLine) {
+        // Shift+Enter starts a new line of the instruction; Enter alone runs it.
+        key(Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(prompt->field(), u"and brief  "_s);
+        expected = u"Latin\nand brief"_s;
+        QVERIFY(prompt->isVisible());
+    }
+    QVERIFY(prompt->runButton()->isEnabled());
+    key(Qt::Key_Return);
+    QTRY_VERIFY(!prompt->isVisible());
+    QVERIFY(m_view->searchField()->hasFocus());
+    QTRY_COMPARE(m_provider->chatRequestCount(), 1);
+    QString sent;
+    for (const QJsonValue& message : m_provider->lastChatBody().value(u"messages"_s).toArray())
+        sent += message.toObject().value(u"content"_s).toString() + u'\n';
+    QVERIFY2(sent.contains(expected), qPrintable(sent));
+
+    // The keys are still the palette's: Enter accepts the finished result.
+    QTRY_VERIFY(m_view->findChild<QToolButton*>(u"chainButton"_s)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_view->searchField());
+    key(Qt::Key_Return);
+    QTRY_COMPARE(m_app->keys.pastedTexts, QStringList{u"Slowly written words."_s});
+}
+
+void TestPaletteView::escapeInTheQuestionGoesBackToTheList()
+{
+    useLocalModel(true);
+    open(u"guten tag"_s);
+    type(u"custom instruction"_s);
+    key(Qt::Key_Return);
+    PaletteArgumentPrompt* prompt = m_view->argumentPrompt();
+    QTRY_VERIFY(prompt->isVisible());
+    QTest::keyClicks(prompt->field(), u"be brief"_s);
+    // Tab goes round the question's own controls.
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prompt->cancelButton());
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prompt->runButton());
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prompt->field());
+
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!prompt->isVisible());
+    QVERIFY(m_view->isVisible());
+    QCOMPARE(m_app->state().appModeProvider().value(), AppMode::palette);
+    QVERIFY(m_view->list()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_view->searchField());
+    QCOMPARE(m_view->searchField()->text(), u"custom instruction"_s);
+    QTest::qWait(200);
+    QCOMPARE(m_provider->chatRequestCount(), 0);
+
+    // Asked again, it starts empty; "Cancel" goes back the same way.
+    key(Qt::Key_Return);
+    QTRY_VERIFY(prompt->isVisible());
+    QCOMPARE(prompt->argument(), QString());
+    QTest::mouseClick(prompt->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!prompt->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_view->searchField());
+    QCOMPARE(m_provider->chatRequestCount(), 0);
+}
+
 void TestPaletteView::aPromptLeftOpenAcrossAnExpandRunsNothing()
 {
     useLocalModel(true);
     open(u"guten tag"_s);
     type(u"translate to"_s);
     key(Qt::Key_Return);
-    TransformArgumentDialog* prompt = nullptr;
-    QTRY_VERIFY((prompt = m_app->window().findChild<TransformArgumentDialog*>()));
+    PaletteArgumentPrompt* prompt = m_view->argumentPrompt();
     QTRY_VERIFY(prompt->isVisible());
-    QPointer<TransformArgumentDialog> guard(prompt);
     QTest::keyClicks(prompt->field(), u"Latin"_s);
     // The hotkey again, once the palette settled: it grows into the full window.
     QTest::qWait(400);
     m_app->pressHotkey();
     QTRY_COMPARE(m_app->state().appModeProvider().value(), AppMode::fullWindow);
     // The prompt went with the palette's screen, and nothing ran, streamed or pasted.
-    QTRY_VERIFY(!guard || !guard->isVisible());
+    QTRY_VERIFY(!prompt->isAsking());
     QTest::qWait(300);
     QCOMPARE(m_provider->chatRequestCount(), 0);
     QVERIFY(m_app->keys.pastedTexts.isEmpty());
@@ -385,6 +508,73 @@ void TestPaletteView::aPromptLeftOpenAcrossAnExpandRunsNothing()
     auto* output = m_app->find<QPlainTextEdit>(u"outputPane"_s);
     QCOMPARE(output->toPlainText(), QString());
     QCOMPARE(m_app->find<QPlainTextEdit>(u"inputPane"_s)->toPlainText(), u"guten tag"_s);
+    // The next palette shows its list, not the old question.
+    m_app->window().hide();
+    open(u"more words"_s);
+    QVERIFY(!prompt->isVisible());
+    QVERIFY(m_view->list()->isVisible());
+}
+
+void TestPaletteView::settingsHoldsTheKeysWhileTheWindowBehindRests()
+{
+    // Opened as `Quellor_Text settings ai` opens it, over a fresh full window.
+    m_app->app().openSettings(u"ai"_s);
+    PreferencesDialog* settings = nullptr;
+    QTRY_VERIFY((settings = m_app->find<PreferencesDialog>(u"preferencesDialog"_s)));
+    QTRY_VERIFY(settings->isVisible());
+    m_app->activate();
+    auto* input = m_app->find<QPlainTextEdit>(u"inputPane"_s);
+    QVERIFY(input->isVisible());
+    // The full window places its own focus a moment after showing; Settings keeps it.
+    QTest::qWait(200);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(settings->panel()->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+
+    // Keys meant for the window behind reach nothing there.
+    QTest::keyClicks(input, u"sk-typed"_s);
+    QTest::keyClicks(QApplication::focusWidget(), u"sk-typed"_s);
+    QCOMPARE(input->toPlainText(), QString());
+    // Tab and Shift+Tab go round inside Settings.
+    QSet<QWidget*> visited;
+    for (int i = 0; i < 30; ++i) {
+        key(i < 15 ? Qt::Key_Tab : Qt::Key_Backtab, i < 15 ? Qt::NoModifier : Qt::ShiftModifier);
+        QVERIFY2(settings->panel()->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QString::number(i)));
+        visited.insert(QApplication::focusWidget());
+    }
+    QVERIFY(visited.size() > 5);
+
+    // Escape closes it; the window takes keys again, in its Input pane.
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!settings->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), input);
+    QTest::keyClicks(input, u"words"_s);
+    QCOMPARE(input->toPlainText(), u"words"_s);
+}
+
+void TestPaletteView::closingTheWindowClosesSettingsAndThePaletteShowsNone()
+{
+    m_app->app().openSettings(u"ai"_s);
+    PreferencesDialog* settings = nullptr;
+    QTRY_VERIFY((settings = m_app->find<PreferencesDialog>(u"preferencesDialog"_s)));
+    QTRY_VERIFY(settings->isVisible());
+    m_app->activate();
+
+    // The window manager's close button: the program goes on in the tray.
+    m_app->window().close();
+    QTRY_VERIFY(!m_app->window().isVisible());
+    QVERIFY(settings->isHidden());
+
+    // The next palettes open clean, and take the keys.
+    for (const QString& text : {u"some words"_s, u"more words"_s}) {
+        open(text);
+        QVERIFY(!settings->isVisible());
+        QVERIFY(m_view->isEnabled());
+        type(u"upper"_s);
+        QCOMPARE(m_view->searchField()->text(), u"upper"_s);
+        m_app->window().hide();
+    }
 }
 
 void TestPaletteView::openingThePaletteClosesOnlyOurDialogs()

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Renders the palette (idle, streaming, no match, a failed run), the full window (a result,
-// a failed run), the Settings pages and the first-use dialogs (welcome, the hotkey's
-// accessibility dialog, launch at login, the update notice and check), light and dark, into
-// PNG files for the documentation, with a local provider and a releases site answering on
-// the loopback network.
+// Renders the palette (idle, streaming, no match, a failed run, a transform's question),
+// the full window (a result, a failed run), the Settings pages and the first-use dialogs
+// (welcome, the hotkey's accessibility dialog, launch at login, the update notice and
+// check), light and dark, into PNG files for the documentation, with a local provider and a
+// releases site answering on the loopback network.
 //
 //   make_screenshots OUTPUT_FOLDER        (QT_QPA_PLATFORM=offscreen works)
 
@@ -23,6 +23,7 @@
 #include "app/ui/onboarding/accessibility_required_dialog.h"
 #include "app/ui/onboarding/launch_at_login_prompt.h"
 #include "app/ui/onboarding/onboarding_dialog.h"
+#include "app/ui/palette/palette_argument_prompt.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_view.h"
 #include "app/ui/preferences/preferences_presenter.h"
@@ -48,6 +49,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -337,6 +339,16 @@ int main(int argc, char* argv[])
             settle(20);
         failures += !save(view, out.filePath(u"palette-"_s + mode + u"-error.png"_s));
         ollama.answer(writing);
+        palette.resetPreview();
+
+        // A transform that asks first: its question in place of the list.
+        QFuture<std::optional<QString>> asked =
+            view.askArgument(palette.transforms().at(indexOf(palette, u"custom.instruction"_s)));
+        view.argumentPrompt()->textField()->setPlainText(
+            u"Make it formal\nand keep it under two sentences"_s);
+        failures += !save(view, out.filePath(u"palette-"_s + mode + u"-argument.png"_s));
+        asked.cancel();
+        settle(20);
         view.searchField()->clear();
         palette.onSearchChanged(QString());
         view.hide();

@@ -317,14 +317,17 @@ void PaletteController::startRun(int index, const TransformDefinition& transform
     // or a new capture came): then it runs nothing, and nothing is pasted.
     const quint64 screen = m_screen.generation();
     m_prompt = m_prompter(transform);
+    trace("argument asked");
     m_prompt.then(this, [this, screen, transform, text, autoApply,
                          index](const std::optional<QString>& argument) {
         if (!m_screen.isCurrent(screen))
             return;
         if (!argument) {
+            trace("argument withdrawn");
             restoreFocus();
             return;
         }
+        trace("argument given");
         launch(transform, text, argument, autoApply, index);
     });
 }

@@ -5,6 +5,7 @@
 #include "app/ui/components/spinner.h"
 #include "app/ui/components/view_style.h"
 #include "app/ui/palette/chain_trail_view.h"
+#include "app/ui/palette/palette_argument_prompt.h"
 #include "app/ui/palette/palette_controller.h"
 #include "app/ui/palette/palette_list_model.h"
 #include "app/ui/palette/palette_row_delegate.h"
@@ -67,11 +68,22 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
     m_trail = new ChainTrailView;
     layout->addWidget(m_trail);
     layout->addWidget(buildSourceStrip());
-    layout->addWidget(buildSearchRow());
+    // The search, the list and the preview; a transform's question takes their place.
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(6);
+    layout->addWidget(m_body, 1);
+    m_prompt = new PaletteArgumentPrompt;
+    m_prompt->hide();
+    connect(m_prompt, &PaletteArgumentPrompt::closed, this, &PaletteView::closePrompt);
+    layout->addWidget(m_prompt, 1);
+
+    body->addWidget(buildSearchRow());
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setProperty("themeRole", u"divider"_s);
-    layout->addWidget(divider);
+    body->addWidget(divider);
 
     m_list = unfocusable(new QListView);
     m_list->setObjectName(u"paletteList"_s);
@@ -89,18 +101,18 @@ PaletteView::PaletteView(PaletteController& controller, QWidget* parent)
         if (m_shownList)
             m_shownList->tap(index.row());
     });
-    layout->addWidget(m_list, 1);
+    body->addWidget(m_list, 1);
     m_empty = ViewStyle::label(QString(), u"bodyMedium"_s, u"variant"_s);
     m_empty->setObjectName(u"paletteEmpty"_s);
     m_empty->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_empty, 1);
+    body->addWidget(m_empty, 1);
 
     m_resizeHandle = new PreviewResizeHandle;
     connect(m_resizeHandle, &PreviewResizeHandle::dragged, this, [this](double dy) {
         m_controller.onPreviewResizeDrag(dy, PaletteController::largestPreviewHeight(height()));
     });
-    layout->addWidget(m_resizeHandle);
-    layout->addWidget(buildPreview());
+    body->addWidget(m_resizeHandle);
+    body->addWidget(buildPreview());
 
     m_grip = new PaletteSizeGrip(this);
     m_grip->raise();
@@ -303,6 +315,26 @@ void PaletteView::resizeEvent(QResizeEvent* event)
     m_grip->raise();
     renderSource();
     renderPreview();
+}
+
+QFuture<std::optional<QString>> PaletteView::askArgument(const TransformDefinition& transform)
+{
+    // Shown first, so the focus goes from the search field straight to the question's field.
+    m_prompt->show();
+    QFuture<std::optional<QString>> answer =
+        m_prompt->ask(transform.name, transform.argumentLabel, transform.argumentHint,
+                      transform.category != TransformCategory::translation);
+    m_body->hide();
+    return answer;
+}
+
+void PaletteView::closePrompt()
+{
+    m_body->show();
+    // The palette keeps the keyboard; the controller then puts it where the list wants it.
+    if (m_prompt->isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    m_prompt->hide();
 }
 
 void PaletteView::onScreenStarted()

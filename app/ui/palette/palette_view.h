@@ -3,6 +3,7 @@
 
 #include "app/ui/models/palette_transform_list.h"
 
+#include <QFuture>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 
 class ChainTrailView;
 class IconView;
+class PaletteArgumentPrompt;
 class PaletteController;
 class PaletteListModel;
 class PaletteSizeGrip;
@@ -47,6 +49,11 @@ public:
     QPlainTextEdit* previewBody() const { return m_previewBody; }
     QLabel* footer() const { return m_footer; }
     PaletteSizeGrip* sizeGrip() const { return m_grip; }
+    PaletteArgumentPrompt* argumentPrompt() const { return m_prompt; }
+
+    // Asks for the transform's argument in place of the list: the trimmed text, or none when
+    // the user went back. Cancelling the future takes the question away.
+    QFuture<std::optional<QString>> askArgument(const TransformDefinition& transform);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +71,7 @@ private:
     void renderPreview();
     void scrollToSelected(const PaletteTransformList& list, bool animate);
     void onScreenStarted();
+    void closePrompt();
 
     PaletteController& m_controller;
     QWidget* m_dragBar = nullptr;
@@ -89,6 +97,8 @@ private:
     QPushButton* m_openSettings = nullptr;
     QLabel* m_footer = nullptr;
     PaletteSizeGrip* m_grip = nullptr;
+    QWidget* m_body = nullptr;
+    PaletteArgumentPrompt* m_prompt = nullptr;
     std::optional<PaletteTransformList> m_shownList;
     QList<QString> m_listedIds;
     // What the preview body holds, kept beside it so streaming compares without reading it.

@@ -93,7 +93,13 @@ PreferencesDialog::PreferencesDialog(std::vector<Page> pages, QWidget* host)
     placePanel();
 }
 
-PreferencesDialog::~PreferencesDialog() = default;
+PreferencesDialog::~PreferencesDialog()
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_rested)) {
+        if (widget)
+            widget->setEnabled(true);
+    }
+}
 
 int PreferencesDialog::indexOf(PreferencesCategory category) const
 {
@@ -160,17 +166,52 @@ void PreferencesDialog::openOn(PreferencesCategory category)
     showIndex(indexOf(category), false);
     placePanel();
     setResult(0);
+    if (isHidden())
+        restHost();
     show();
     raise();
     m_sidebar->item(m_current)->setFocus(Qt::PopupFocusReason);
 }
 
+void PreferencesDialog::restHost()
+{
+    // The window behind takes no key, click, focus or shortcut while Settings is open: its
+    // content is disabled, and what had the focus gets it back on closing.
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    QWidget* focus = host->window()->focusWidget();
+    m_returnFocus = focus && host->isAncestorOf(focus) && !isAncestorOf(focus) ? focus : nullptr;
+    m_rested.clear();
+    for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != this && !child->isWindow() && child->isEnabled()) {
+            child->setEnabled(false);
+            m_rested.append(child);
+        }
+    }
+}
+
+void PreferencesDialog::wakeHost()
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_rested)) {
+        if (widget)
+            widget->setEnabled(true);
+    }
+    m_rested.clear();
+    // Only to a control still on screen: the palette may have taken the window meanwhile.
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    m_returnFocus = nullptr;
+}
+
 void PreferencesDialog::done(int result)
 {
-    const bool wasOpen = isVisible();
+    // Open also while the window is hidden (closed to the tray with Settings showing).
+    const bool wasOpen = !isHidden();
     ButtonDialog::done(result);
     if (!wasOpen)
         return;
+    wakeHost();
     // The window is kept for the next opening; what a page held for this visit is not.
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (m_scrollAreas[i])

@@ -5,6 +5,8 @@
 #include "halvark_core/settings/button_dialog.h"
 #include "halvark_core/settings/settings_page.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <vector>
 
@@ -18,7 +20,8 @@ class QToolButton;
 // covers it, an 820 by 600 panel (smaller when the window is) with clipped rounded
 // corners: the sidebar of pages at the left, the page's header with a close button and
 // the page scrolling below it at the right. Escape, the close button and a click on the
-// dimmed layer close it. Tab and Shift+Tab stay inside the panel while it is open.
+// dimmed layer close it. Tab and Shift+Tab stay inside the panel while it is open, and the
+// window's own content takes no input until it closes.
 //
 // The window is made once and shown again on each opening; each page's content is made the
 // first time the page is shown and kept, reading the shared state itself.
@@ -61,6 +64,8 @@ private:
     int indexOf(PreferencesCategory category) const;
     void showIndex(int index, bool animate);
     void placePanel();
+    void restHost();
+    void wakeHost();
 
     std::vector<Page> m_pages;
     std::vector<QScrollArea*> m_scrollAreas;
@@ -70,4 +75,6 @@ private:
     QToolButton* m_close = nullptr;
     QStackedWidget* m_stack = nullptr;
     int m_current = 0;
+    QList<QPointer<QWidget>> m_rested;
+    QPointer<QWidget> m_returnFocus;
 };

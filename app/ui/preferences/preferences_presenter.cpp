@@ -154,7 +154,8 @@ PreferencesDialog* PreferencesPresenter::dialog()
 
 bool PreferencesPresenter::isOpen() const
 {
-    return m_dialog && m_dialog->isVisible();
+    // Still open while the window is hidden: it would show again with the window.
+    return m_dialog && !m_dialog->isHidden();
 }
 
 PreferencesCategory PreferencesPresenter::categoryOf(const QVariant& request)

@@ -386,11 +386,19 @@ void FullWindowView::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &FullWindowView::placeFocus);
 }
 
+void FullWindowView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && !m_focusPlaced)
+        QTimer::singleShot(0, this, &FullWindowView::placeFocus);
+}
+
 void FullWindowView::placeFocus()
 {
     // Where the user starts: vim mode, the list; an empty input, the input; otherwise the
     // search for a transform to apply.
-    if (!isVisible() || m_focusPlaced)
+    // A dialog over the window holds the focus; the place is taken once it closes.
+    if (!isVisible() || !isEnabled() || m_focusPlaced)
         return;
     m_focusPlaced = true;
     if (m_state.appSettingsProvider().value().vimModeEnabled)

@@ -61,7 +61,8 @@ void MainWindow::dismissDialogs()
 {
     const QList<QDialog*> dialogs = findChildren<QDialog*>();
     for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it) {
-        if ((*it)->isVisible())
+        // Open even while the window itself is hidden: it would show again with the window.
+        if (!(*it)->isHidden())
             (*it)->reject();
     }
 }
@@ -69,6 +70,9 @@ void MainWindow::dismissDialogs()
 void MainWindow::showScreenForMode()
 {
     const bool palette = m_state.appModeProvider().value() == AppMode::palette;
+    // The full window's dialogs are drawn over the window; the palette never shows them.
+    if (palette)
+        dismissDialogs();
     m_pages->setCurrentIndex(palette ? kPalettePage : kFullWindowPage);
 }
 
