@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/wayland/portal_global_shortcuts.h"
 
-#include "host/wayland/xdg_shortcut_names.h"
+#include "app/services/platform/chord_label.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -95,6 +95,37 @@ void PortalGlobalShortcuts::probe()
     m_available = portal::offers(m_bus, kInterface);
 }
 
+void PortalGlobalShortcuts::setTriggerForm(xdg_shortcuts::ShiftedKeys shiftedKeys,
+                                           std::function<QByteArray()> keymap)
+{
+    m_shiftedKeys = shiftedKeys;
+    m_keymap = std::move(keymap);
+}
+
+QString PortalGlobalShortcuts::preferredTrigger(const KeyChord& chord) const
+{
+    if (m_shiftedKeys == xdg_shortcuts::ShiftedKeys::asPressed)
+        return xdg_shortcuts::triggerFor(chord);
+    // The layout in use says which symbol Shift types on the chord's key.
+    const xdg_shortcuts::KeyboardLayout layout(m_keymap ? m_keymap() : QByteArray());
+    return xdg_shortcuts::triggerFor(chord, m_shiftedKeys, &layout);
+}
+
+QVariant PortalGlobalShortcuts::shortcutList(const QList<Shortcut>& shortcuts) const
+{
+    QList<PortalShortcut> list;
+    for (const Shortcut& shortcut : shortcuts) {
+        QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
+                                                      ? shortcut.purpose.id
+                                                      : shortcut.purpose.description}};
+        const QString trigger = preferredTrigger(shortcut.chord);
+        if (!trigger.isEmpty())
+            properties.insert(u"preferred_trigger"_s, trigger);
+        list.append({shortcut.purpose.id, properties});
+    }
+    return QVariant::fromValue(list);
+}
+
 QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
                                                     std::function<void()> onPressed)
 {
@@ -174,19 +205,29 @@ void PortalGlobalShortcuts::bindNow()
         finishSettledIfIdle();
         return;
     }
-    if (m_session.isEmpty())
+    if (m_session.isEmpty()) {
         createSession();
-    else
+    } else if (m_bindsAtCreation) {
+        // This portal binds only at creation: the new set goes in a new session, under the
+        // same token, so the desktop keeps one group of our shortcuts.
+        closeSession();
+        createSession();
+    } else {
         bindOnSession();
+    }
 }
 
 void PortalGlobalShortcuts::createSession()
 {
     m_creating = true;
     const quint64 generation = m_generation;
-    QVariantMap options{{u"session_handle_token"_s, portal::newToken()}};
+    // The set goes along: some portals bind only what comes with the creation.
+    const QList<Shortcut> sent = m_shortcuts;
+    m_dirty = false;
+    QVariantMap options{{u"session_handle_token"_s, QString::fromLatin1(kSessionToken)},
+                        {u"shortcuts"_s, shortcutList(sent)}};
     portal::request(m_bus, kInterface, u"CreateSession"_s, {}, options, this)
-        .then(this, [this, generation](const portal::Response& response) {
+        .then(this, [this, generation, sent](const portal::Response& response) {
             const QString session = response.results.value(u"session_handle"_s).toString();
             if (generation != m_generation) {
                 // Made for a portal that has gone since; a session it still holds is ours
@@ -218,6 +259,14 @@ void PortalGlobalShortcuts::createSession()
             m_bus.connect(QString::fromLatin1(portal::kService), m_session,
                           u"org.freedesktop.portal.Session"_s, u"Closed"_s, this,
                           SLOT(onSessionClosed(QVariantMap)));
+            const QVariant bound = response.results.value(u"shortcuts"_s);
+            m_bindsAtCreation = bound.isValid();
+            if (m_bindsAtCreation) {
+                takeBoundList(sent, bound);
+            } else {
+                // The standard way: the set is bound on the session.
+                m_dirty = true;
+            }
             bindNow();
         });
 }
@@ -227,18 +276,8 @@ void PortalGlobalShortcuts::bindOnSession()
     m_dirty = false;
     m_binding = true;
     const QList<Shortcut> sent = m_shortcuts;
-    QList<PortalShortcut> list;
-    for (const Shortcut& shortcut : sent) {
-        QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
-                                                      ? shortcut.purpose.id
-                                                      : shortcut.purpose.description}};
-        const QString trigger = xdg_shortcuts::triggerFor(shortcut.chord);
-        if (!trigger.isEmpty())
-            properties.insert(u"preferred_trigger"_s, trigger);
-        list.append({shortcut.purpose.id, properties});
-    }
     const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
-                                 QVariant::fromValue(list), QString()};
+                                 shortcutList(sent), QString()};
     const quint64 generation = m_generation;
     portal::request(m_bus, kInterface, u"BindShortcuts"_s, arguments, {}, this)
         .then(this, [this, generation, sent](const portal::Response& response) {
@@ -276,37 +315,60 @@ void PortalGlobalShortcuts::bindAnswered(const QList<Shortcut>& sent,
         return;
     }
     m_retriedWithNewSession = false;
+    takeBoundList(sent, response.results.value(u"shortcuts"_s));
+    bindNow();
+}
+
+void PortalGlobalShortcuts::takeBoundList(const QList<Shortcut>& sent, const QVariant& shortcuts)
+{
     m_boundTriggers.clear();
-    const QDBusArgument shortcuts = response.results.value(u"shortcuts"_s).value<QDBusArgument>();
-    bool listed = false;
-    if (shortcuts.currentType() == QDBusArgument::ArrayType) {
-        listed = true;
+    const QDBusArgument list = shortcuts.value<QDBusArgument>();
+    const bool listed = list.currentType() == QDBusArgument::ArrayType;
+    // Listed with an empty trigger: the desktop knows the shortcut but gave it no key (KDE
+    // does so for a trigger it cannot read).
+    QStringList keyless;
+    if (listed) {
         QList<PortalShortcut> answered;
-        shortcuts >> answered;
+        list >> answered;
         for (const PortalShortcut& shortcut : std::as_const(answered)) {
-            m_boundTriggers.insert(shortcut.id,
-                                   shortcut.properties.value(u"trigger_description"_s).toString());
+            const QVariant trigger = shortcut.properties.value(u"trigger_description"_s);
+            if (trigger.isValid() && trigger.toString().isEmpty())
+                keyless.append(shortcut.id);
+            else
+                m_boundTriggers.insert(shortcut.id, trigger.toString());
         }
     }
     // A portal that answers without the list bound what it was sent.
     QStringList boundIds;
+    QStringList boundWords;
+    QStringList refusedWords;
     for (const Shortcut& shortcut : sent) {
-        if (!listed || m_boundTriggers.contains(shortcut.purpose.id))
+        const QString chord = describeChord(shortcut.chord);
+        if (!listed || m_boundTriggers.contains(shortcut.purpose.id)) {
             boundIds.append(shortcut.purpose.id);
+            const QString trigger = m_boundTriggers.value(shortcut.purpose.id);
+            boundWords.append(trigger.isEmpty() || trigger == chord ? chord
+                                                                    : chord + u" as "_s + trigger);
+        } else {
+            refusedWords.append(chord);
+        }
     }
-    qInfo().noquote() << u"[Quellor Text] The desktop bound %1 of %2 global shortcuts."_s
-                             .arg(boundIds.size())
-                             .arg(sent.size());
-    report(sent, boundIds, u"the desktop did not bind it"_s);
+    QString line =
+        u"[Quellor Text] The desktop bound %1 of %2 global shortcuts"_s.arg(boundIds.size())
+            .arg(sent.size());
+    if (!boundWords.isEmpty())
+        line += u" ("_s + boundWords.join(u", "_s) + u')';
+    if (!refusedWords.isEmpty())
+        line += u"; refused: "_s + refusedWords.join(u", "_s);
+    qInfo().noquote() << line + u'.';
+    report(sent, boundIds, u"the desktop did not bind it"_s, keyless);
     emit bound(boundIds.size() == sent.size());
-    bindNow();
 }
 
 void PortalGlobalShortcuts::report(const QList<Shortcut>& sent, const QStringList& boundIds,
-                                   const QString& why)
+                                   const QString& why, const QStringList& keyless)
 {
-    if (!m_outcomes)
-        return;
+    QList<Shortcut> refused;
     for (const Shortcut& shortcut : sent) {
         // A chord changed or removed since it was sent is answered by a later bind.
         const bool stillWanted = std::any_of(
@@ -316,8 +378,27 @@ void PortalGlobalShortcuts::report(const QList<Shortcut>& sent, const QStringLis
         if (!stillWanted)
             continue;
         const bool bound = boundIds.contains(shortcut.purpose.id);
-        m_outcomes({shortcut.purpose.id, shortcut.chord, bound, bound ? QString() : why});
+        QString reason;
+        if (!bound) {
+            reason = keyless.contains(shortcut.purpose.id)
+                         ? u"the desktop gave it no key (it could not use %1)"_s.arg(
+                               preferredTrigger(shortcut.chord))
+                         : why;
+        }
+        if (!bound)
+            refused.append(shortcut);
+        if (m_outcomes) {
+            m_outcomes({shortcut.purpose.id, shortcut.chord, bound, reason,
+                        m_boundTriggers.value(shortcut.purpose.id)});
+        }
     }
+    // What the desktop refused is no longer ours to ask for: the hotkey service forgot it,
+    // and the next set sent (for another change) must not carry it back.
+    m_shortcuts.removeIf([&refused](const Shortcut& wanted) {
+        return std::any_of(refused.cbegin(), refused.cend(), [&wanted](const Shortcut& gone) {
+            return gone.purpose.id == wanted.purpose.id && gone.chord == wanted.chord;
+        });
+    });
 }
 
 void PortalGlobalShortcuts::refuseAll(const QList<Shortcut>& sent, const QString& why)
