@@ -6,6 +6,7 @@
 #include "host/wayland/xdg_shortcut_names.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QMap>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 // Global hotkeys through the desktop portal's GlobalShortcuts interface (KDE Plasma 5.27
 // and later, GNOME 48 and later, Hyprland): one session holds the palette's chord and every
@@ -68,8 +70,8 @@ signals:
     void bound(bool accepted);
 
 private slots:
-    void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+    // Activated(o session, s id, t timestamp, a{sv} options).
+    void onActivated(const QDBusMessage& signal);
     void onSessionClosed(const QVariantMap& details);
 
 private:
@@ -87,13 +89,18 @@ private:
     void createSession();
     void bindOnSession();
     void bindAnswered(const QList<Shortcut>& sent, const portal::Response& response);
-    // Reads the desktop's list of bound shortcuts and tells what became of each sent.
-    void takeBoundList(const QList<Shortcut>& sent, const QVariant& shortcuts);
+    // Tells what became of each shortcut sent from the desktop's list of bound ones (id to
+    // trigger_description; none when it gave no list) and, where asked, the keys kglobalaccel
+    // says each holds.
+    void takeBoundList(const QList<Shortcut>& sent, const std::optional<QVariantMap>& listed,
+                       const std::optional<QMap<QString, QString>>& held = std::nullopt);
+    // Asks kglobalaccel, where it runs, for the keys our shortcuts hold, then takes the list.
+    void checkKeysHeld(const QList<Shortcut>& sent, const QVariantMap& listed, quint64 generation);
     QVariant shortcutList(const QList<Shortcut>& shortcuts) const;
     // Tells the hotkey service what became of each chord sent that is still wanted as sent.
-    // keyless: ids the desktop listed with no key.
+    // keyless: ids the desktop listed with no key; taken: ids whose key another holds.
     void report(const QList<Shortcut>& sent, const QStringList& boundIds, const QString& why,
-                const QStringList& keyless = {});
+                const QStringList& keyless = {}, const QStringList& taken = {});
     void refuseAll(const QList<Shortcut>& sent, const QString& why);
     void closeSession();
     void forgetSession(const QString& why);
@@ -101,6 +108,8 @@ private:
 
     QDBusConnection m_bus;
     bool m_available = false;
+    // The portal's unique name, which its signals come from.
+    QString m_portalOwner;
     QList<Shortcut> m_shortcuts;
     QString m_session;
     // Steps under way; a change meanwhile waits for them (m_dirty) rather than racing.
