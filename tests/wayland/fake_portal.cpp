@@ -3,7 +3,8 @@
 // GlobalShortcuts and RemoteDesktop interfaces (org.freedesktop.portal.Desktop), for the
 // tests of the portal clients where no desktop with those portals can run headless. It
 // prints each call it gets as a line on standard output and takes commands on standard
-// input: "activate ID" (the Activated signal), "close" (closes every session).
+// input: "activate ID" (the Activated signal), "impostor ID" (the same signal from another
+// bus name than the portal's), "close" (closes every session).
 //
 //   fake_portal [--refuse-bind] [--cancel-bind] [--bind-first-only] [--one-bind-per-session]
 //               [--slow-session] [--cancel-remote] [--bind-at-create]
@@ -248,14 +249,14 @@ public:
         return session;
     }
 
-    void activate(const QString& id)
+    void activate(const QString& id, QDBusConnection bus = QDBusConnection::sessionBus())
     {
         QDBusMessage signal =
             QDBusMessage::createSignal(u"/org/freedesktop/portal/desktop"_s,
                                        u"org.freedesktop.portal.GlobalShortcuts"_s, u"Activated"_s);
         signal << QVariant::fromValue(QDBusObjectPath(shortcutsSession)) << id << qulonglong(0)
                << QVariantMap();
-        QDBusConnection::sessionBus().send(signal);
+        bus.send(signal);
     }
 
     void closeSessions()
@@ -305,6 +306,9 @@ int main(int argc, char* argv[])
              QString::fromUtf8(line, got).split(u'\n', Qt::SkipEmptyParts)) {
             if (command.startsWith(u"activate "_s) && !portal.shortcutsSession.isEmpty()) {
                 portal.activate(command.mid(9));
+            } else if (command.startsWith(u"impostor "_s) && !portal.shortcutsSession.isEmpty()) {
+                portal.activate(command.mid(9), QDBusConnection::connectToBus(
+                                                    QDBusConnection::SessionBus, u"impostor"_s));
             } else if (command == u"close") {
                 portal.closeSessions();
             }

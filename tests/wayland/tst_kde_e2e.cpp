@@ -226,7 +226,13 @@ void TestKdeE2e::thePaletteHotkeyPastesIntoTheEditorAndTheClipboardComesBack()
     };
     const qsizetype searched = count(u"palette: searched"_s);
     // The chord as the user presses it: Ctrl, Shift and the comma key.
-    keys({u"key:ctrl+shift+comma"_s, u"sleep:800"_s, u"type:upper"_s});
+    const qsizetype painted = count(u"palette: painted"_s);
+    QElapsedTimer sincePress;
+    sincePress.start();
+    keys({u"key:ctrl+shift+comma"_s});
+    QVERIFY(step(u"palette painted"_s, [&] { return count(u"palette: painted"_s) > painted; }));
+    qInfo().noquote() << u"Key press to palette painted: at most %1 ms"_s.arg(sincePress.elapsed());
+    keys({u"sleep:300"_s, u"type:upper"_s});
     QVERIFY(
         step(u"palette searched"_s, [&] { return count(u"palette: searched"_s) >= searched + 5; }));
     keys({u"key:enter"_s});

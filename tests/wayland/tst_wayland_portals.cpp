@@ -155,8 +155,10 @@ void TestWaylandPortals::anActivationRunsTheChordsHandler()
     QTRY_COMPARE_WITH_TIMEOUT(transforms, QStringList{u"case.upper"_s}, 5000);
     portal.command("activate palette");
     QTRY_COMPARE_WITH_TIMEOUT(palette, 1, 5000);
-    // An id nobody bound does nothing.
+    // An id nobody bound does nothing, nor does the signal from another program than the
+    // portal.
     portal.command("activate transform:gone");
+    portal.command("impostor palette");
     QTest::qWait(200);
     QCOMPARE(transforms.size(), 1);
     QCOMPARE(palette, 1);
