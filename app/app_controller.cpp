@@ -162,6 +162,8 @@ QFuture<void> AppController::initHotkey()
     m_hotkeys = std::make_unique<HotkeyService>(
         *facility, [this] { onHotkey(); },
         [this](const QString& transformId) { onTransformHotkey(transformId); });
+    connect(m_hotkeys.get(), &HotkeyService::desktopAnswersChanged, this,
+            [this] { m_state.hotkeyAnswersProvider().replace(m_hotkeys->desktopAnswers()); });
     m_hotkeys->setTransformNames([this](const QString& transformId) {
         for (const TransformDefinition& transform : m_state.allTransformsProvider().value()) {
             if (transform.id == transformId)
@@ -201,9 +203,17 @@ void AppController::logRegisteredHotkeys(const QString& when,
     if (!m_hotkeys)
         return;
     const std::optional<KeyChord>& global = m_hotkeys->registeredHotkey();
+    QString globalText = global ? describeChord(*global) : u"none"_s;
+    // The desktop's own form where it differs: the keys to press there.
+    for (const HotkeyOutcome& answer : m_hotkeys->desktopAnswers()) {
+        if (global && answer.purposeId == HotkeyService::globalPurpose().id && answer.bound &&
+            !answer.desktopTrigger.isEmpty() && answer.desktopTrigger != globalText) {
+            globalText += u" (the desktop's "_s + answer.desktopTrigger + u')';
+        }
+    }
     qInfo().noquote() << u"[Quellor Text] Hotkeys set up%1: %2; %3 of %4 transform hotkeys."_s
                              .arg(when.isEmpty() ? QString() : u" "_s + when)
-                             .arg(global ? describeChord(*global) : u"none"_s)
+                             .arg(globalText)
                              .arg(m_hotkeys->registeredTransformHotkeys().size())
                              .arg(assignments.value().size());
 }

@@ -141,7 +141,8 @@ void DesktopApp::start()
     services.directUpdates = m_state->updateConfigProvider().isDirect();
     services.permissionCard = [this] {
         return new AccessibilityPermissionCard(m_state->accessibilityStatusProvider(),
-                                               m_state->accessibilityServiceProvider());
+                                               m_state->accessibilityServiceProvider(),
+                                               &m_state->hotkeyAnswersProvider());
     };
     m_preferences = std::make_unique<PreferencesPresenter>(
         m_window.get(), m_state->appModeProvider(),

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "app/providers/state_holder.h"
+#include "app/services/platform/global_hotkey_facility.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,6 +17,10 @@ public:
 
 // True while a hotkey recorder captures keys: every hotkey is unregistered meanwhile.
 class HotkeyRecordingNotifier : public ValueHolder<bool> {};
+
+// Where the desktop answers after the registration (the shortcut portal): what it bound and
+// refused of our hotkeys at its last answer; empty elsewhere.
+class HotkeyAnswersNotifier : public ValueHolder<QList<HotkeyOutcome>> {};
 
 // A counter the palette watches: each request is a new number.
 class RequestCounterNotifier : public ValueHolder<qint64> {

@@ -268,6 +268,11 @@ HotkeyRecordingNotifier& StateContainer::hotkeyRecordingActiveProvider()
     return once(m_hotkeyRecording, [] { return std::make_unique<HotkeyRecordingNotifier>(); });
 }
 
+HotkeyAnswersNotifier& StateContainer::hotkeyAnswersProvider()
+{
+    return once(m_hotkeyAnswers, [] { return std::make_unique<HotkeyAnswersNotifier>(); });
+}
+
 PaletteShowRequestNotifier& StateContainer::paletteShowRequestProvider()
 {
     return once(m_paletteShow, [] { return std::make_unique<PaletteShowRequestNotifier>(); });

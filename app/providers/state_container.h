@@ -25,6 +25,7 @@ class CustomPresetsNotifier;
 class ExpandedGroupsNotifier;
 class FilteredTransformsHolder;
 class HistoryDao;
+class HotkeyAnswersNotifier;
 class HotkeyRecordingNotifier;
 class ModelConfigNotifier;
 class ModelDiscoveryService;
@@ -117,6 +118,7 @@ public:
 
     CapturedTextNotifier& capturedTextProvider();
     HotkeyRecordingNotifier& hotkeyRecordingActiveProvider();
+    HotkeyAnswersNotifier& hotkeyAnswersProvider();
     PaletteShowRequestNotifier& paletteShowRequestProvider();
     PaletteExpandRequestNotifier& paletteExpandRequestProvider();
     PaletteRunRequestNotifier& paletteRunRequestProvider();
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<UpdateScheduler> m_updateScheduler;
     std::unique_ptr<CapturedTextNotifier> m_capturedText;
     std::unique_ptr<HotkeyRecordingNotifier> m_hotkeyRecording;
+    std::unique_ptr<HotkeyAnswersNotifier> m_hotkeyAnswers;
     std::unique_ptr<PaletteShowRequestNotifier> m_paletteShow;
     std::unique_ptr<PaletteExpandRequestNotifier> m_paletteExpand;
     std::unique_ptr<PaletteRunRequestNotifier> m_paletteRun;

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "host/wayland/portal_global_shortcuts.h"
 
-#include "host/wayland/xdg_shortcut_names.h"
+#include "app/services/platform/chord_label.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDebug>
+#include <QKeySequence>
 
 #include <algorithm>
 
@@ -40,6 +43,46 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
     return argument;
 }
 
+// The desktop's list of bound shortcuts: id to its trigger_description (an invalid variant
+// where it gives none); none when the answer holds no list.
+std::optional<QVariantMap> listedShortcuts(const QVariant& shortcuts)
+{
+    const QDBusArgument list = shortcuts.value<QDBusArgument>();
+    if (list.currentType() != QDBusArgument::ArrayType)
+        return std::nullopt;
+    QList<PortalShortcut> answered;
+    list >> answered;
+    QVariantMap listed;
+    for (const PortalShortcut& shortcut : std::as_const(answered))
+        listed.insert(shortcut.id, shortcut.properties.value(u"trigger_description"_s));
+    return listed;
+}
+
+// kglobalaccel's allShortcutInfos, a(ssssssaiai): each action's id and the keys it holds
+// (Qt key codes; none or 0 when it holds none), as the key sequence in words.
+QMap<QString, QString> keysHeld(const QDBusArgument& infos)
+{
+    QMap<QString, QString> held;
+    infos.beginArray();
+    while (!infos.atEnd()) {
+        QString id;
+        QString ignored;
+        QList<int> keys;
+        QList<int> defaultKeys;
+        infos.beginStructure();
+        infos >> id >> ignored >> ignored >> ignored >> ignored >> ignored >> keys >> defaultKeys;
+        infos.endStructure();
+        QStringList words;
+        for (const int key : std::as_const(keys)) {
+            if (key != 0)
+                words.append(QKeySequence(key).toString(QKeySequence::NativeText));
+        }
+        held.insert(id, words.join(u", "_s));
+    }
+    infos.endArray();
+    return held;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PortalShortcut)
@@ -54,9 +97,11 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* paren
     m_bindTimer.setInterval(kBindDelayMs);
     connect(&m_bindTimer, &QTimer::timeout, this, &PortalGlobalShortcuts::bindNow);
     probe();
-    m_bus.connect(QString::fromLatin1(portal::kService), QString::fromLatin1(portal::kPath),
-                  kInterface, u"Activated"_s, this,
-                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    // Any sender, checked in the slot: QtDBus drops signals of a connection made by service
+    // name once its count of watchers for that name runs out, which the requests' own
+    // watchers, made and ended for each call, can bring about.
+    m_bus.connect(QString(), QString::fromLatin1(portal::kPath), kInterface, u"Activated"_s, this,
+                  SLOT(onActivated(QDBusMessage)));
     auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(portal::kService), m_bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -93,6 +138,40 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts()
 void PortalGlobalShortcuts::probe()
 {
     m_available = portal::offers(m_bus, kInterface);
+    m_portalOwner =
+        m_available ? m_bus.interface()->serviceOwner(QString::fromLatin1(portal::kService)).value()
+                    : QString();
+}
+
+void PortalGlobalShortcuts::setTriggerForm(xdg_shortcuts::ShiftedKeys shiftedKeys,
+                                           std::function<QByteArray()> keymap)
+{
+    m_shiftedKeys = shiftedKeys;
+    m_keymap = std::move(keymap);
+}
+
+QString PortalGlobalShortcuts::preferredTrigger(const KeyChord& chord) const
+{
+    if (m_shiftedKeys == xdg_shortcuts::ShiftedKeys::asPressed)
+        return xdg_shortcuts::triggerFor(chord);
+    // The layout in use says which symbol Shift types on the chord's key.
+    const xdg_shortcuts::KeyboardLayout layout(m_keymap ? m_keymap() : QByteArray());
+    return xdg_shortcuts::triggerFor(chord, m_shiftedKeys, &layout);
+}
+
+QVariant PortalGlobalShortcuts::shortcutList(const QList<Shortcut>& shortcuts) const
+{
+    QList<PortalShortcut> list;
+    for (const Shortcut& shortcut : shortcuts) {
+        QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
+                                                      ? shortcut.purpose.id
+                                                      : shortcut.purpose.description}};
+        const QString trigger = preferredTrigger(shortcut.chord);
+        if (!trigger.isEmpty())
+            properties.insert(u"preferred_trigger"_s, trigger);
+        list.append({shortcut.purpose.id, properties});
+    }
+    return QVariant::fromValue(list);
 }
 
 QFuture<void> PortalGlobalShortcuts::registerHotkey(const KeyChord& chord,
@@ -174,19 +253,29 @@ void PortalGlobalShortcuts::bindNow()
         finishSettledIfIdle();
         return;
     }
-    if (m_session.isEmpty())
+    if (m_session.isEmpty()) {
         createSession();
-    else
+    } else if (m_bindsAtCreation) {
+        // This portal binds only at creation: the new set goes in a new session, under the
+        // same token, so the desktop keeps one group of our shortcuts.
+        closeSession();
+        createSession();
+    } else {
         bindOnSession();
+    }
 }
 
 void PortalGlobalShortcuts::createSession()
 {
     m_creating = true;
     const quint64 generation = m_generation;
-    QVariantMap options{{u"session_handle_token"_s, portal::newToken()}};
+    // The set goes along: some portals bind only what comes with the creation.
+    const QList<Shortcut> sent = m_shortcuts;
+    m_dirty = false;
+    QVariantMap options{{u"session_handle_token"_s, QString::fromLatin1(kSessionToken)},
+                        {u"shortcuts"_s, shortcutList(sent)}};
     portal::request(m_bus, kInterface, u"CreateSession"_s, {}, options, this)
-        .then(this, [this, generation](const portal::Response& response) {
+        .then(this, [this, generation, sent](const portal::Response& response) {
             const QString session = response.results.value(u"session_handle"_s).toString();
             if (generation != m_generation) {
                 // Made for a portal that has gone since; a session it still holds is ours
@@ -199,8 +288,8 @@ void PortalGlobalShortcuts::createSession()
                 }
                 return;
             }
-            m_creating = false;
             if (!response.ok() || session.isEmpty()) {
+                m_creating = false;
                 const QString why =
                     u"the desktop refused a global-shortcuts session"_s +
                     (response.error.isEmpty() ? QString() : u": "_s + response.error);
@@ -218,8 +307,45 @@ void PortalGlobalShortcuts::createSession()
             m_bus.connect(QString::fromLatin1(portal::kService), m_session,
                           u"org.freedesktop.portal.Session"_s, u"Closed"_s, this,
                           SLOT(onSessionClosed(QVariantMap)));
+            const std::optional<QVariantMap> listed =
+                listedShortcuts(response.results.value(u"shortcuts"_s));
+            m_bindsAtCreation = listed.has_value();
+            if (m_bindsAtCreation) {
+                checkKeysHeld(sent, *listed, generation);
+                return;
+            }
+            // The standard way: the set is bound on the session.
+            m_creating = false;
+            m_dirty = true;
             bindNow();
         });
+}
+
+void PortalGlobalShortcuts::checkKeysHeld(const QList<Shortcut>& sent, const QVariantMap& listed,
+                                          quint64 generation)
+{
+    // Plasma's portal names the trigger it asked for even where kglobalaccel gave that key
+    // to another shortcut (Ctrl+F1 is KWin's): kglobalaccel says which keys ours hold, in
+    // the group it keeps under our session token. It is never started for this.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        u"org.kde.kglobalaccel"_s, u"/component/"_s + QString::fromLatin1(kSessionToken),
+        u"org.kde.kglobalaccel.Component"_s, u"allShortcutInfos"_s);
+    call.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 3000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, sent, listed, generation](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (generation != m_generation)
+                    return;
+                m_creating = false;
+                const QDBusMessage reply = finished->reply();
+                std::optional<QMap<QString, QString>> held;
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                    held = keysHeld(reply.arguments().constFirst().value<QDBusArgument>());
+                }
+                takeBoundList(sent, listed, held);
+                bindNow();
+            });
 }
 
 void PortalGlobalShortcuts::bindOnSession()
@@ -227,18 +353,8 @@ void PortalGlobalShortcuts::bindOnSession()
     m_dirty = false;
     m_binding = true;
     const QList<Shortcut> sent = m_shortcuts;
-    QList<PortalShortcut> list;
-    for (const Shortcut& shortcut : sent) {
-        QVariantMap properties{{u"description"_s, shortcut.purpose.description.isEmpty()
-                                                      ? shortcut.purpose.id
-                                                      : shortcut.purpose.description}};
-        const QString trigger = xdg_shortcuts::triggerFor(shortcut.chord);
-        if (!trigger.isEmpty())
-            properties.insert(u"preferred_trigger"_s, trigger);
-        list.append({shortcut.purpose.id, properties});
-    }
     const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
-                                 QVariant::fromValue(list), QString()};
+                                 shortcutList(sent), QString()};
     const quint64 generation = m_generation;
     portal::request(m_bus, kInterface, u"BindShortcuts"_s, arguments, {}, this)
         .then(this, [this, generation, sent](const portal::Response& response) {
@@ -276,37 +392,63 @@ void PortalGlobalShortcuts::bindAnswered(const QList<Shortcut>& sent,
         return;
     }
     m_retriedWithNewSession = false;
+    takeBoundList(sent, listedShortcuts(response.results.value(u"shortcuts"_s)));
+    bindNow();
+}
+
+void PortalGlobalShortcuts::takeBoundList(const QList<Shortcut>& sent,
+                                          const std::optional<QVariantMap>& listed,
+                                          const std::optional<QMap<QString, QString>>& held)
+{
     m_boundTriggers.clear();
-    const QDBusArgument shortcuts = response.results.value(u"shortcuts"_s).value<QDBusArgument>();
-    bool listed = false;
-    if (shortcuts.currentType() == QDBusArgument::ArrayType) {
-        listed = true;
-        QList<PortalShortcut> answered;
-        shortcuts >> answered;
-        for (const PortalShortcut& shortcut : std::as_const(answered)) {
-            m_boundTriggers.insert(shortcut.id,
-                                   shortcut.properties.value(u"trigger_description"_s).toString());
+    // Listed with an empty trigger: the desktop knows the shortcut but gave it no key (KDE
+    // does so for a trigger it cannot read). Listed with one that kglobalaccel holds for
+    // another shortcut: taken.
+    QStringList keyless;
+    QStringList taken;
+    if (listed) {
+        for (auto it = listed->cbegin(); it != listed->cend(); ++it) {
+            const QVariant& trigger = it.value();
+            if (trigger.isValid() && trigger.toString().isEmpty())
+                keyless.append(it.key());
+            else if (held && held->value(it.key()).isEmpty())
+                taken.append(it.key());
+            else
+                m_boundTriggers.insert(it.key(), held ? held->value(it.key()) : trigger.toString());
         }
     }
     // A portal that answers without the list bound what it was sent.
     QStringList boundIds;
+    QStringList boundWords;
+    QStringList refusedWords;
     for (const Shortcut& shortcut : sent) {
-        if (!listed || m_boundTriggers.contains(shortcut.purpose.id))
+        const QString chord = describeChord(shortcut.chord);
+        if (!listed || m_boundTriggers.contains(shortcut.purpose.id)) {
             boundIds.append(shortcut.purpose.id);
+            const QString trigger = m_boundTriggers.value(shortcut.purpose.id);
+            boundWords.append(trigger.isEmpty() || trigger == chord ? chord
+                                                                    : chord + u" as "_s + trigger);
+        } else {
+            refusedWords.append(chord);
+        }
     }
-    qInfo().noquote() << u"[Quellor Text] The desktop bound %1 of %2 global shortcuts."_s
-                             .arg(boundIds.size())
-                             .arg(sent.size());
-    report(sent, boundIds, u"the desktop did not bind it"_s);
+    QString line =
+        u"[Quellor Text] The desktop bound %1 of %2 global shortcuts"_s.arg(boundIds.size())
+            .arg(sent.size());
+    if (!boundWords.isEmpty())
+        line += u" ("_s + boundWords.join(u", "_s) + u')';
+    if (!refusedWords.isEmpty())
+        line += u"; refused: "_s + refusedWords.join(u", "_s);
+    qInfo().noquote() << line + u'.';
+    report(sent, boundIds, u"the desktop did not bind it"_s, keyless, taken);
     emit bound(boundIds.size() == sent.size());
-    bindNow();
 }
 
 void PortalGlobalShortcuts::report(const QList<Shortcut>& sent, const QStringList& boundIds,
-                                   const QString& why)
+                                   const QString& why, const QStringList& keyless,
+                                   const QStringList& taken)
 {
-    if (!m_outcomes)
-        return;
+    QList<Shortcut> refused;
     for (const Shortcut& shortcut : sent) {
         // A chord changed or removed since it was sent is answered by a later bind.
         const bool stillWanted = std::any_of(
@@ -316,8 +458,31 @@ void PortalGlobalShortcuts::report(const QList<Shortcut>& sent, const QStringLis
         if (!stillWanted)
             continue;
         const bool bound = boundIds.contains(shortcut.purpose.id);
-        m_outcomes({shortcut.purpose.id, shortcut.chord, bound, bound ? QString() : why});
+        QString reason;
+        if (!bound) {
+            if (keyless.contains(shortcut.purpose.id)) {
+                reason = u"the desktop gave it no key (it could not use %1)"_s.arg(
+                    preferredTrigger(shortcut.chord));
+            } else if (taken.contains(shortcut.purpose.id)) {
+                reason = u"another shortcut of the desktop holds that key"_s;
+            } else {
+                reason = why;
+            }
+        }
+        if (!bound)
+            refused.append(shortcut);
+        if (m_outcomes) {
+            m_outcomes({shortcut.purpose.id, shortcut.chord, bound, reason,
+                        m_boundTriggers.value(shortcut.purpose.id)});
+        }
     }
+    // What the desktop refused is no longer ours to ask for: the hotkey service forgot it,
+    // and the next set sent (for another change) must not carry it back.
+    m_shortcuts.removeIf([&refused](const Shortcut& wanted) {
+        return std::any_of(refused.cbegin(), refused.cend(), [&wanted](const Shortcut& gone) {
+            return gone.purpose.id == wanted.purpose.id && gone.chord == wanted.chord;
+        });
+    });
 }
 
 void PortalGlobalShortcuts::refuseAll(const QList<Shortcut>& sent, const QString& why)
@@ -325,11 +490,15 @@ void PortalGlobalShortcuts::refuseAll(const QList<Shortcut>& sent, const QString
     report(sent, {}, why);
 }
 
-void PortalGlobalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id,
-                                        qulonglong, const QVariantMap&)
+void PortalGlobalShortcuts::onActivated(const QDBusMessage& signal)
 {
-    if (session.path() != m_session)
+    // Only the portal speaks for our session.
+    const QVariantList arguments = signal.arguments();
+    if (signal.service() != m_portalOwner || arguments.size() < 2 || m_session.isEmpty())
         return;
+    if (qdbus_cast<QDBusObjectPath>(arguments.at(0)).path() != m_session)
+        return;
+    const QString id = arguments.at(1).toString();
     for (const Shortcut& shortcut : std::as_const(m_shortcuts)) {
         if (shortcut.purpose.id == id && shortcut.onPressed) {
             // Queued: a handler may rebind, which changes the list.

@@ -21,6 +21,11 @@ WaylandBackend::WaylandBackend(PortalRemoteDesktop::TokenStore tokens, QStringLi
     // Clipboard answers go through pipes whose reader may leave early; that must end the
     // write, not the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // KDE matches a shifted punctuation key by the symbol it types (Ctrl+<, not
+    // Ctrl+Shift+,), in the layout the compositor gives its keyboards.
+    m_shortcuts.setTriggerForm(
+        xdg_shortcuts::shiftedKeysFor(qEnvironmentVariable("XDG_CURRENT_DESKTOP")),
+        [this] { return m_connection.seatKeymap(); });
 }
 
 WaylandBackend::~WaylandBackend() = default;

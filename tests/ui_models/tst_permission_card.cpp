@@ -3,11 +3,14 @@
 // only a blocking gap asks the user to act; the others are named as limits of a working
 // hotkey.
 
+#include "app/ui/models/hotkey_answer_text.h"
 #include "app/ui/models/permission_card_content.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(HotkeyOutcome)
 
 namespace {
 
@@ -38,6 +41,14 @@ QString panelName(PermissionCardContent::Panel panel)
     return {};
 }
 
+HotkeyOutcome answer(const QString& purposeId, Qt::Key key, const QStringList& modifiers,
+                     bool bound, const QString& desktopTrigger = {})
+{
+    return {purposeId, KeyChord::create(KeyboardKey::logical(key), modifiers), bound,
+            bound ? QString() : u"another shortcut of the desktop holds that key"_s,
+            desktopTrigger};
+}
+
 } // namespace
 
 class TestPermissionCard : public QObject {
@@ -46,6 +57,8 @@ class TestPermissionCard : public QObject {
 private slots:
     void saysWhatIsMissingAndWhetherItBlocks_data();
     void saysWhatIsMissingAndWhetherItBlocks();
+    void saysWhichHotkeysTheDesktopBound_data();
+    void saysWhichHotkeysTheDesktopBound();
 };
 
 void TestPermissionCard::saysWhatIsMissingAndWhetherItBlocks_data()
@@ -110,6 +123,60 @@ void TestPermissionCard::saysWhatIsMissingAndWhetherItBlocks()
         : panel == u"needsAccess" ? u"Desktop access needed"_s
                                   : u"Checking desktop access…"_s;
     QCOMPARE(content.title, expectedTitle);
+}
+
+void TestPermissionCard::saysWhichHotkeysTheDesktopBound_data()
+{
+    QTest::addColumn<QList<HotkeyOutcome>>("answers");
+    QTest::addColumn<QString>("finding"); // empty: none about hotkeys
+    QTest::addColumn<bool>("claimsTheHotkey");
+    QTest::addColumn<QString>("paletteRow"); // what Settings › Hotkeys says of the palette's
+
+    const QStringList ctrlShift{u"control"_s, u"shift"_s};
+    QTest::newRow("a desktop that binds later said nothing yet")
+        << QList<HotkeyOutcome>() << QString() << true << QString();
+    QTest::newRow("bound in the desktop's own form")
+        << QList<HotkeyOutcome>{answer(u"palette"_s, Qt::Key_Comma, ctrlShift, true, u"Ctrl+<"_s)}
+        << u"The desktop bound 1 of 1 global shortcuts: Ctrl+Shift+, as Ctrl+<."_s << true
+        << u"Bound by the desktop's shortcut portal as Ctrl+<"_s;
+    QTest::newRow("one refused: the card does not claim every hotkey works")
+        << QList<HotkeyOutcome>{answer(u"palette"_s, Qt::Key_Comma, ctrlShift, true, u"Ctrl+<"_s),
+                                answer(u"transform:case.upper"_s, Qt::Key_F1, {u"control"_s},
+                                       false)}
+        << u"The desktop bound 1 of 2 global shortcuts: Ctrl+Shift+, as Ctrl+<; refused: Ctrl+F1. "
+           "Choose another chord"_s
+        << false << u"Bound by the desktop's shortcut portal as Ctrl+<"_s;
+    QTest::newRow("the palette's refused")
+        << QList<HotkeyOutcome>{answer(u"palette"_s, Qt::Key_Comma, ctrlShift, false)}
+        << u"The desktop bound 0 of 1 global shortcuts; refused: Ctrl+Shift+,."_s << false
+        << u"The desktop did not bind it: another shortcut of the desktop holds that key"_s;
+}
+
+void TestPermissionCard::saysWhichHotkeysTheDesktopBound()
+{
+    QFETCH(QList<HotkeyOutcome>, answers);
+    QFETCH(QString, finding);
+    QFETCH(bool, claimsTheHotkey);
+    QFETCH(QString, paletteRow);
+
+    const PermissionCardContent content =
+        permissionCardContent(statusFrom(u"value"_s, {}), answers);
+    QCOMPARE(content.panel, PermissionCardContent::Panel::granted);
+    if (finding.isEmpty()) {
+        QVERIFY(content.findings.isEmpty());
+    } else {
+        QCOMPARE(content.findings.size(), 1);
+        QVERIFY2(content.findings.constFirst().startsWith(finding),
+                 qPrintable(content.findings.constFirst()));
+    }
+    QCOMPARE(content.title.contains(u"the hotkey, capture and paste work here"_s), claimsTheHotkey);
+    const KeyChord palette = KeyChord::create(KeyboardKey::logical(Qt::Key_Comma),
+                                              QStringList{u"control"_s, u"shift"_s});
+    QCOMPARE(hotkey_answers::forHotkey(answers, u"palette"_s, palette), paletteRow);
+    // An answer for another chord than the one set now says nothing of it.
+    const KeyChord other =
+        KeyChord::create(KeyboardKey::logical(Qt::Key_Period), QStringList{u"control"_s});
+    QCOMPARE(hotkey_answers::forHotkey(answers, u"palette"_s, other), QString());
 }
 
 QTEST_APPLESS_MAIN(TestPermissionCard)

@@ -3,11 +3,16 @@
 // GlobalShortcuts and RemoteDesktop interfaces (org.freedesktop.portal.Desktop), for the
 // tests of the portal clients where no desktop with those portals can run headless. It
 // prints each call it gets as a line on standard output and takes commands on standard
-// input: "activate ID" (the Activated signal), "close" (closes every session).
+// input: "activate ID" (the Activated signal), "impostor ID" (the same signal from another
+// bus name than the portal's), "close" (closes every session).
 //
 //   fake_portal [--refuse-bind] [--cancel-bind] [--bind-first-only] [--one-bind-per-session]
-//               [--slow-session] [--cancel-remote]
+//               [--slow-session] [--cancel-remote] [--bind-at-create]
 //
+// --bind-at-create does as Plasma 5.27's portal: the shortcuts that come with CreateSession
+// are bound and listed in its answer, and BindShortcuts binds nothing, answering the
+// session's list as it stands. --keyless TRIGGER lists that trigger with an empty
+// trigger_description, as KDE does for one it cannot read.
 // --bind-first-only answers a bind with only its first shortcut bound; --one-bind-per-session
 // refuses a second bind on a session, as some portals do; --slow-session answers
 // CreateSession after half a second.
@@ -70,6 +75,9 @@ public:
     bool oneBindPerSession = false;
     bool slowSession = false;
     bool cancelRemote = false;
+    bool bindAtCreate = false;
+    QString keyless;
+    QMap<QString, QList<Shortcut>> boundAtCreate;
     QStringList sessions;
     QStringList boundSessions;
     QString shortcutsSession;
@@ -104,11 +112,30 @@ public:
         if (member == u"org.freedesktop.portal.GlobalShortcuts.CreateSession" ||
             member == u"org.freedesktop.portal.RemoteDesktop.CreateSession") {
             const QString session = newSession(call, options(0));
-            if (call.interface().endsWith(u"GlobalShortcuts"))
+            QVariantMap results{{u"session_handle"_s, session}};
+            QString line = call.interface().section(u'.', -1) + u".CreateSession"_s;
+            if (call.interface().endsWith(u"GlobalShortcuts")) {
                 shortcutsSession = session;
-            say(call.interface().section(u'.', -1) + u".CreateSession"_s);
-            reply({respond(call, options(0), 0, {{u"session_handle"_s, session}},
-                           slowSession ? 500 : 10)});
+                const QList<Shortcut> sent =
+                    qdbus_cast<QList<Shortcut>>(options(0).value(u"shortcuts"_s));
+                line += u' ' + options(0).value(u"session_handle_token"_s).toString() + u' ' +
+                        describe(sent);
+                if (bindAtCreate) {
+                    QList<Shortcut> answer;
+                    for (Shortcut shortcut : sent) {
+                        const QString trigger =
+                            shortcut.properties.value(u"preferred_trigger"_s).toString();
+                        shortcut.properties = {
+                            {u"description"_s, shortcut.properties.value(u"description"_s)},
+                            {u"trigger_description"_s, trigger == keyless ? QString() : trigger}};
+                        answer.append(shortcut);
+                    }
+                    boundAtCreate.insert(session, answer);
+                    results.insert(u"shortcuts"_s, QVariant::fromValue(answer));
+                }
+            }
+            say(line);
+            reply({respond(call, options(0), 0, results, slowSession ? 500 : 10)});
             return true;
         }
         if (member == u"org.freedesktop.portal.GlobalShortcuts.BindShortcuts") {
@@ -123,6 +150,13 @@ public:
             const bool known = sessions.contains(session);
             say(u"GlobalShortcuts.BindShortcuts "_s +
                 (known ? u"known-session "_s : u"unknown-session "_s) + described.join(u';'));
+            if (bindAtCreate) {
+                // Opens the desktop's settings and binds nothing.
+                reply({respond(
+                    call, options(3), 0,
+                    {{u"shortcuts"_s, QVariant::fromValue(boundAtCreate.value(session))}})});
+                return true;
+            }
             const bool again = boundSessions.contains(session);
             if (refuseBind || !known || (oneBindPerSession && again)) {
                 reply({respond(call, options(3), 2, {})});
@@ -171,6 +205,7 @@ public:
         if (member == u"org.freedesktop.portal.Session.Close") {
             say(u"Session.Close "_s + (sessions.contains(call.path()) ? u"open"_s : u"unknown"_s));
             sessions.removeAll(call.path());
+            boundSessions.removeAll(call.path());
             reply({});
             return true;
         }
@@ -194,6 +229,16 @@ public:
         return QDBusObjectPath(path);
     }
 
+    static QString describe(const QList<Shortcut>& shortcuts)
+    {
+        QStringList described;
+        for (const Shortcut& shortcut : shortcuts) {
+            described.append(shortcut.id + u'=' +
+                             shortcut.properties.value(u"preferred_trigger"_s).toString());
+        }
+        return described.join(u';');
+    }
+
     QString newSession(const QDBusMessage& call, const QVariantMap& options)
     {
         QString sender = call.service();
@@ -204,14 +249,14 @@ public:
         return session;
     }
 
-    void activate(const QString& id)
+    void activate(const QString& id, QDBusConnection bus = QDBusConnection::sessionBus())
     {
         QDBusMessage signal =
             QDBusMessage::createSignal(u"/org/freedesktop/portal/desktop"_s,
                                        u"org.freedesktop.portal.GlobalShortcuts"_s, u"Activated"_s);
         signal << QVariant::fromValue(QDBusObjectPath(shortcutsSession)) << id << qulonglong(0)
                << QVariantMap();
-        QDBusConnection::sessionBus().send(signal);
+        bus.send(signal);
     }
 
     void closeSessions()
@@ -238,6 +283,9 @@ int main(int argc, char* argv[])
     portal.oneBindPerSession = application.arguments().contains(u"--one-bind-per-session"_s);
     portal.slowSession = application.arguments().contains(u"--slow-session"_s);
     portal.cancelRemote = application.arguments().contains(u"--cancel-remote"_s);
+    portal.bindAtCreate = application.arguments().contains(u"--bind-at-create"_s);
+    if (const qsizetype at = application.arguments().indexOf(u"--keyless"_s); at >= 0)
+        portal.keyless = application.arguments().value(at + 1);
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Sessions and requests live below the portal's path, so it answers for the subtree.
     if (!bus.registerVirtualObject(u"/org/freedesktop/portal/desktop"_s, &portal,
@@ -258,6 +306,9 @@ int main(int argc, char* argv[])
              QString::fromUtf8(line, got).split(u'\n', Qt::SkipEmptyParts)) {
             if (command.startsWith(u"activate "_s) && !portal.shortcutsSession.isEmpty()) {
                 portal.activate(command.mid(9));
+            } else if (command.startsWith(u"impostor "_s) && !portal.shortcutsSession.isEmpty()) {
+                portal.activate(command.mid(9), QDBusConnection::connectToBus(
+                                                    QDBusConnection::SessionBus, u"impostor"_s));
             } else if (command == u"close") {
                 portal.closeSessions();
             }

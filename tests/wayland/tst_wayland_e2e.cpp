@@ -7,6 +7,8 @@
 #include "app/core/settings/preferences_store.h"
 #include "tests/support/run_process.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -458,7 +461,15 @@ void TestWaylandE2e::aTerminalGetsTheTerminalsPasteChord()
 
 void TestWaylandE2e::chordsThePortalRefusesAreNotClaimedAtStart()
 {
-    // A desktop portal on the session's bus that refuses every bind.
+    // A desktop portal on the session's bus that refuses every bind. Where the desktop's
+    // own portal is installed, the bus started it for an earlier copy of the program (which
+    // asks it for the colour scheme), and it holds the name: it goes first.
+    const QString portalName = u"org.freedesktop.portal.Desktop"_s;
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (bus->isServiceRegistered(portalName)) {
+        ::kill(pid_t(bus->servicePid(portalName).value()), SIGTERM);
+        QVERIFY(waitUntil([bus, &portalName] { return !bus->isServiceRegistered(portalName); }));
+    }
     QProcess portal;
     portal.start(QStringLiteral(FAKE_PORTAL_EXECUTABLE), {u"--refuse-bind"_s});
     QVERIFY(portal.waitForStarted());

@@ -18,6 +18,9 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(xdg_shortcuts::ShiftedKeys)
+Q_DECLARE_METATYPE(KeyChord)
+
 namespace {
 
 const QString kPortal = u"org.freedesktop.portal.Desktop"_s;
@@ -91,6 +94,9 @@ private slots:
     void aChordTheDesktopDidNotBindIsNotClaimed_data();
     void aChordTheDesktopDidNotBindIsNotClaimed();
     void aPortalThatGoesAwayAndComesBackGetsTheSetAgain();
+    void aPortalThatBindsAtCreationIsTakenAtItsWord();
+    void triggersAreWrittenAsTheDesktopMatchesThem_data();
+    void triggersAreWrittenAsTheDesktopMatchesThem();
     void withoutThePortalRegistrationSaysWhatToDoInstead();
     void theKeyboardIsAskedForOnceAndItsTokenKept();
     void aCancelledRequestIsNotAskedAgainThisRun();
@@ -149,8 +155,10 @@ void TestWaylandPortals::anActivationRunsTheChordsHandler()
     QTRY_COMPARE_WITH_TIMEOUT(transforms, QStringList{u"case.upper"_s}, 5000);
     portal.command("activate palette");
     QTRY_COMPARE_WITH_TIMEOUT(palette, 1, 5000);
-    // An id nobody bound does nothing.
+    // An id nobody bound does nothing, nor does the signal from another program than the
+    // portal.
     portal.command("activate transform:gone");
+    portal.command("impostor palette");
     QTest::qWait(200);
     QCOMPARE(transforms.size(), 1);
     QCOMPARE(palette, 1);
@@ -228,6 +236,105 @@ void TestWaylandPortals::aRetryClosesTheSessionItLeaves()
     QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s).size(), 2);
     QCOMPARE(portal.callsStartingWith(u"Session.Close"_s), QStringList{u"Session.Close open"_s});
     QCOMPARE(service.registeredHotkey(), std::optional<KeyChord>(changed));
+}
+
+void TestWaylandPortals::aPortalThatBindsAtCreationIsTakenAtItsWord()
+{
+    // As Plasma 5.27: only the set given with the session is bound, and a trigger the
+    // desktop cannot read comes back with no key.
+    FakePortal portal({u"--bind-at-create"_s, u"--keyless"_s, u"CTRL+ALT+l"_s});
+    PortalGlobalShortcuts shortcuts;
+    shortcuts.setTriggerForm(xdg_shortcuts::ShiftedKeys::asTyped);
+    HotkeyService service(
+        shortcuts, [] {}, [](const QString&) {});
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^Failed to register transform hotkey Ctrl\\+Alt\\+L "
+                                            "for case.lower: the desktop gave it no key"_s));
+    service.registerHotkey(std::nullopt);
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true},
+         TransformHotkey{u"case.lower"_s, chord(Qt::Key_L, {u"control"_s, u"alt"_s}), false}});
+    awaitFuture(service.settled());
+    QCOMPARE(portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s),
+             QStringList{u"GlobalShortcuts.CreateSession quellor_text_hotkeys "
+                         "palette=CTRL+less;transform:case.upper=CTRL+ALT+u;"
+                         "transform:case.lower=CTRL+ALT+l"_s});
+    // Its BindShortcuts binds nothing and opens the desktop's settings: never called.
+    QVERIFY(portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s).isEmpty());
+    QVERIFY(service.registeredHotkey() &&
+            hotKeyChordEquals(*service.registeredHotkey(), HotkeyService::defaultHotKey()));
+    QCOMPARE(service.registeredTransformHotkeys().keys(), QStringList{u"case.upper"_s});
+    const QList<HotkeyOutcome> answers = service.desktopAnswers();
+    QCOMPARE(answers.size(), 3);
+    QCOMPARE(answers.at(0).purposeId, u"palette"_s);
+    QCOMPARE(answers.at(0).desktopTrigger, u"CTRL+less"_s);
+    QCOMPARE(answers.at(1).purposeId, u"transform:case.lower"_s);
+    QVERIFY(!answers.at(1).bound);
+
+    // A changed set goes in a new session under the same token; the old one is closed.
+    service.registerTransformHotkeys(
+        {TransformHotkey{u"case.upper"_s, chord(Qt::Key_U, {u"control"_s, u"alt"_s}), true}});
+    awaitFuture(service.settled());
+    const QStringList sessions = portal.callsStartingWith(u"GlobalShortcuts.CreateSession"_s);
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(sessions.at(1), u"GlobalShortcuts.CreateSession quellor_text_hotkeys "
+                             "palette=CTRL+less;transform:case.upper=CTRL+ALT+u"_s);
+    QCOMPARE(portal.callsStartingWith(u"Session.Close"_s), QStringList{u"Session.Close open"_s});
+    QVERIFY(portal.callsStartingWith(u"GlobalShortcuts.BindShortcuts"_s).isEmpty());
+    QCOMPARE(service.desktopAnswers().size(), 2);
+}
+
+void TestWaylandPortals::triggersAreWrittenAsTheDesktopMatchesThem_data()
+{
+    using xdg_shortcuts::ShiftedKeys;
+    QTest::addColumn<KeyChord>("chord");
+    QTest::addColumn<ShiftedKeys>("shiftedKeys");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("trigger");
+    const QStringList ctrlShift{u"control"_s, u"shift"_s};
+    const KeyChord comma = chord(Qt::Key_Comma, ctrlShift);
+    // The comma key as recorded: the physical key, a HID usage.
+    const KeyChord commaKey = KeyChord::create(KeyboardKey::physical(0x070036), ctrlShift);
+    QTest::newRow("as pressed") << comma << ShiftedKeys::asPressed << u"us"_s
+                                << u"CTRL+SHIFT+comma"_s;
+    QTest::newRow("as typed, US") << comma << ShiftedKeys::asTyped << u"us"_s << u"CTRL+less"_s;
+    QTest::newRow("as typed, German")
+        << comma << ShiftedKeys::asTyped << u"de"_s << u"CTRL+semicolon"_s;
+    QTest::newRow("as typed, no layout read")
+        << comma << ShiftedKeys::asTyped << QString() << u"CTRL+less"_s;
+    QTest::newRow("a recorded key, German")
+        << commaKey << ShiftedKeys::asTyped << u"de"_s << u"CTRL+semicolon"_s;
+    QTest::newRow("a digit") << chord(Qt::Key_1, ctrlShift) << ShiftedKeys::asTyped << u"us"_s
+                             << u"CTRL+exclam"_s;
+    // Letters and keys Shift leaves alone keep Shift.
+    QTest::newRow("a letter") << chord(Qt::Key_A, ctrlShift) << ShiftedKeys::asTyped << u"us"_s
+                              << u"CTRL+SHIFT+a"_s;
+    QTest::newRow("a function key")
+        << chord(Qt::Key_F5, {u"shift"_s}) << ShiftedKeys::asTyped << u"us"_s << u"SHIFT+F5"_s;
+    QTest::newRow("no Shift") << chord(Qt::Key_Comma, {u"control"_s, u"alt"_s})
+                              << ShiftedKeys::asTyped << u"de"_s << u"CTRL+ALT+comma"_s;
+    // A recorded key reads as the layout names it: the key right of T is Z in German.
+    QTest::newRow("a recorded letter, German")
+        << KeyChord::create(KeyboardKey::physical(0x07001C), QStringList{u"control"_s})
+        << ShiftedKeys::asPressed << u"de"_s << u"CTRL+z"_s;
+}
+
+void TestWaylandPortals::triggersAreWrittenAsTheDesktopMatchesThem()
+{
+    QFETCH(KeyChord, chord);
+    QFETCH(xdg_shortcuts::ShiftedKeys, shiftedKeys);
+    QFETCH(QString, layout);
+    QFETCH(QString, trigger);
+    if (layout.isEmpty()) {
+        QCOMPARE(xdg_shortcuts::triggerFor(chord, shiftedKeys), trigger);
+        return;
+    }
+    const xdg_shortcuts::KeyboardLayout keys = xdg_shortcuts::KeyboardLayout::named(layout);
+    QVERIFY(keys.isValid());
+    QCOMPARE(xdg_shortcuts::triggerFor(chord, shiftedKeys, &keys), trigger);
+    QCOMPARE(xdg_shortcuts::shiftedKeysFor(u"KDE"_s), xdg_shortcuts::ShiftedKeys::asTyped);
+    QCOMPARE(xdg_shortcuts::shiftedKeysFor(u"ubuntu:GNOME"_s),
+             xdg_shortcuts::ShiftedKeys::asPressed);
 }
 
 void TestWaylandPortals::aChordTheDesktopDidNotBindIsNotClaimed_data()

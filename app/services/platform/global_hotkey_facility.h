@@ -30,6 +30,8 @@ struct HotkeyOutcome {
     KeyChord chord;
     bool bound = false;
     QString why; // when not bound, in words for the log
+    // When bound: the trigger in the desktop's own words ("Ctrl+<"), where it says.
+    QString desktopTrigger;
 };
 
 // Chords pressed anywhere on the desktop, also while another program has the focus.

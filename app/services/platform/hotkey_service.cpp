@@ -68,6 +68,8 @@ HotkeyService::~HotkeyService()
 void HotkeyService::takeOutcome(const HotkeyOutcome& outcome)
 {
     const QString transformPrefix = transformPurpose(QString(), QString()).id;
+    m_answers.insert(outcome.purposeId, outcome);
+    emit desktopAnswersChanged();
     if (outcome.purposeId == globalPurpose().id) {
         if (outcome.bound) {
             m_registeredHotkey = outcome.chord;
@@ -133,6 +135,8 @@ QFuture<T> HotkeyService::serialized(std::function<QFuture<T>()> action)
 
 QFuture<void> HotkeyService::removeGlobal()
 {
+    if (m_answers.remove(globalPurpose().id) > 0)
+        emit desktopAnswersChanged();
     if (!m_registeredHotkey)
         return QtFuture::makeReadyFuture();
     const KeyChord chord = *m_registeredHotkey;
@@ -173,6 +177,12 @@ QFuture<void> HotkeyService::unregisterHotkey()
 
 QFuture<void> HotkeyService::removeTransforms()
 {
+    const QString transformPrefix = transformPurpose(QString(), QString()).id;
+    if (m_answers.removeIf([&transformPrefix](const auto& answer) {
+            return answer.key().startsWith(transformPrefix);
+        }) > 0) {
+        emit desktopAnswersChanged();
+    }
     if (m_registeredTransformHotkeys.isEmpty())
         return QtFuture::makeReadyFuture();
     const auto first = m_registeredTransformHotkeys.constBegin();

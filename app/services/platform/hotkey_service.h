@@ -53,10 +53,17 @@ public:
     QFuture<void> settled();
 
     const std::optional<KeyChord>& registeredHotkey() const { return m_registeredHotkey; }
+    // Where the desktop answers after the calls (the shortcut portal): what it said of each
+    // chord still registered or refused, in registration order by purpose id.
+    QList<HotkeyOutcome> desktopAnswers() const { return m_answers.values(); }
     const QMap<QString, KeyChord>& registeredTransformHotkeys() const
     {
         return m_registeredTransformHotkeys;
     }
+
+signals:
+    // desktopAnswers() changed.
+    void desktopAnswersChanged();
 
 private:
     template <typename T>
@@ -73,6 +80,7 @@ private:
     TransformNames m_transformNames;
     std::optional<KeyChord> m_registeredHotkey;
     QMap<QString, KeyChord> m_registeredTransformHotkeys;
+    QMap<QString, HotkeyOutcome> m_answers;
     QFuture<void> m_pending;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/models/permission_card_content.h"
 
+#include "app/ui/models/hotkey_answer_text.h"
+
 using namespace Qt::StringLiterals;
 
 QString gapAdvice(CaptureAccess::Gap gap)
@@ -41,7 +43,8 @@ QString gapAdvice(CaptureAccess::Gap gap)
     return {};
 }
 
-PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& status)
+PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& status,
+                                            const QList<HotkeyOutcome>& hotkeyAnswers)
 {
     PermissionCardContent content;
     // A check of a known state keeps showing that state while it runs.
@@ -66,9 +69,21 @@ PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& sta
         content.findings.append(gapAdvice(gap));
     for (const CaptureAccess::Gap gap : access.degradingGaps())
         content.findings.append(gapAdvice(gap));
+    const bool refused = hotkey_answers::anyRefused(hotkeyAnswers);
+    if (!hotkeyAnswers.isEmpty()) {
+        QString answer = hotkey_answers::summary(hotkeyAnswers);
+        if (refused) {
+            answer += u" Choose another chord in Settings › Hotkeys, or bind \u201cquellor-text "
+                      u"trigger\u201d to a key in the desktop's keyboard settings."_s;
+        }
+        content.findings.append(answer);
+    }
     if (access.captureWorks()) {
         content.panel = PermissionCardContent::Panel::granted;
-        content.title = u"Desktop access ready — the hotkey, capture and paste work here"_s;
+        content.title = refused ? u"Desktop access ready — capture and paste work here, but the "
+                                  u"desktop did not bind every hotkey"_s
+                                : u"Desktop access ready — the hotkey, capture and paste work "
+                                  u"here"_s;
         return content;
     }
     content.panel = PermissionCardContent::Panel::needsAccess;

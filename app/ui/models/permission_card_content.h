@@ -3,7 +3,9 @@
 
 #include "app/providers/async_value.h"
 #include "app/services/platform/capture_access.h"
+#include "app/services/platform/global_hotkey_facility.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +24,10 @@ struct PermissionCardContent {
     friend bool operator==(const PermissionCardContent&, const PermissionCardContent&) = default;
 };
 
-PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& status);
+// hotkeyAnswers: what the desktop bound and refused of our hotkeys, where it answers for
+// them (the shortcut portal); shown among the findings.
+PermissionCardContent permissionCardContent(const AsyncValue<CaptureAccess>& status,
+                                            const QList<HotkeyOutcome>& hotkeyAnswers = {});
 
 // What is missing and what to do about it.
 QString gapAdvice(CaptureAccess::Gap gap);

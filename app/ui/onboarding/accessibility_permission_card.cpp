@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/ui/onboarding/accessibility_permission_card.h"
 
+#include "app/providers/desktop_holders.h"
 #include "app/providers/system_status_notifiers.h"
 #include "app/services/platform/accessibility_service.h"
 #include "app/ui/components/dialog_trace.h"
@@ -33,10 +34,12 @@ void repolish(QWidget* widget)
 
 AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNotifier& status,
                                                          AccessibilityService& service,
+                                                         const HotkeyAnswersNotifier* answers,
                                                          QWidget* parent)
     : QFrame(parent)
     , m_status(status)
     , m_service(service)
+    , m_answers(answers)
 {
     setObjectName(u"permissionCard"_s);
     setProperty("themeRole", u"panelShell"_s);
@@ -83,6 +86,8 @@ AccessibilityPermissionCard::AccessibilityPermissionCard(AccessibilityStatusNoti
     panel->addLayout(m_findings);
 
     connect(&m_status, &StateHolder::changed, this, &AccessibilityPermissionCard::render);
+    if (m_answers)
+        connect(m_answers, &StateHolder::changed, this, &AccessibilityPermissionCard::render);
     render();
 }
 
@@ -98,7 +103,8 @@ QFuture<void> AccessibilityPermissionCard::checkAgain()
 
 void AccessibilityPermissionCard::render()
 {
-    m_content = permissionCardContent(m_status.value());
+    m_content = permissionCardContent(m_status.value(),
+                                      m_answers ? m_answers->value() : QList<HotkeyOutcome>());
     using Panel = PermissionCardContent::Panel;
     const Panel panel = m_content.panel;
 

@@ -8,6 +8,7 @@
 
 class AccessibilityService;
 class AccessibilityStatusNotifier;
+class HotkeyAnswersNotifier;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -20,7 +21,9 @@ class AccessibilityPermissionCard : public QFrame {
     Q_OBJECT
 
 public:
+    // answers: what the desktop bound of our hotkeys, where it says (may be null).
     AccessibilityPermissionCard(AccessibilityStatusNotifier& status, AccessibilityService& service,
+                                const HotkeyAnswersNotifier* answers = nullptr,
                                 QWidget* parent = nullptr);
 
     const PermissionCardContent& content() const { return m_content; }
@@ -34,6 +37,7 @@ private:
 
     AccessibilityStatusNotifier& m_status;
     AccessibilityService& m_service;
+    const HotkeyAnswersNotifier* m_answers = nullptr;
     PermissionCardContent m_content;
     Spinner* m_spinner = nullptr;
     QLabel* m_icon = nullptr;

@@ -14,7 +14,8 @@ AccessibilityRequiredDialog::AccessibilityRequiredDialog(StateContainer& state, 
     setObjectName(u"accessibilityRequiredDialog"_s);
     addText(u"You pressed the Quellor Text hotkey, but it can\u2019t read your selection yet."_s);
     m_card = new AccessibilityPermissionCard(state.accessibilityStatusProvider(),
-                                             state.accessibilityServiceProvider());
+                                             state.accessibilityServiceProvider(),
+                                             &state.hotkeyAnswersProvider());
     addContent(m_card);
     addText(u"Once granted, press your hotkey again to transform text."_s, true);
     addAction(u"Close"_s, 0);

@@ -119,7 +119,8 @@ OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, Q
     m_hero = new HotkeyHero(state.appSettingsProvider());
     body->addWidget(m_hero);
     m_card = new AccessibilityPermissionCard(state.accessibilityStatusProvider(),
-                                             state.accessibilityServiceProvider());
+                                             state.accessibilityServiceProvider(),
+                                             &state.hotkeyAnswersProvider());
     body->addWidget(m_card);
     body->addWidget(
         modePoint(IconName::bolt, u"Instant transforms"_s,

@@ -281,6 +281,12 @@ QWidget* PaletteView::buildPreview()
 
 bool PaletteView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::Paint && m_paintPending) {
+        m_paintPending = false;
+        // For scripts that time the hotkey, as the controller's steps (no text logged).
+        if (qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE"))
+            qInfo("[Quellor Text] palette: painted");
+    }
     if (watched == m_search &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_controller.setSearchHasFocus(event->type() == QEvent::FocusIn);
@@ -340,6 +346,7 @@ void PaletteView::closePrompt()
 void PaletteView::onScreenStarted()
 {
     // A fresh screen: the list from its top, no scroll still running.
+    m_paintPending = true;
     m_listScroll.stop();
     m_list->verticalScrollBar()->setValue(0);
 }

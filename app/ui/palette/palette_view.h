@@ -104,4 +104,6 @@ private:
     // What the preview body holds, kept beside it so streaming compares without reading it.
     QString m_previewShown;
     QPropertyAnimation m_listScroll;
+    // A fresh screen not painted yet (traced once for scripts that time the hotkey).
+    bool m_paintPending = false;
 };

@@ -8,6 +8,7 @@
 #include "app/services/platform/chord_label.h"
 #include "app/services/platform/hotkey_service.h"
 #include "app/ui/components/key_caps_view.h"
+#include "app/ui/models/hotkey_answer_text.h"
 #include "app/ui/models/hotkey_rules.h"
 #include "halvark_core/settings/prefs_section_header.h"
 #include "halvark_core/settings/settings_trace.h"
@@ -83,7 +84,14 @@ HotkeysSettingsView::HotkeysSettingsView(Sources sources, QWidget* parent)
     connect(&m_sources.transformHotkeys, &StateHolder::changed, this,
             &HotkeysSettingsView::renderTiles);
     connect(&m_sources.transforms, &StateHolder::changed, this, &HotkeysSettingsView::renderTiles);
+    if (m_sources.answers)
+        connect(m_sources.answers, &StateHolder::changed, this, &HotkeysSettingsView::render);
     render();
+}
+
+QList<HotkeyOutcome> HotkeysSettingsView::answers() const
+{
+    return m_sources.answers ? m_sources.answers->value() : QList<HotkeyOutcome>();
 }
 
 KeyChord HotkeysSettingsView::globalInUse() const
@@ -104,9 +112,13 @@ bool HotkeysSettingsView::eventFilter(QObject* watched, QEvent* event)
 void HotkeysSettingsView::render()
 {
     const bool custom = m_sources.settings.value().hotkey.has_value();
+    // Where the desktop binds the chord, what it made of it is what counts.
+    const QString answer =
+        hotkey_answers::forHotkey(answers(), HotkeyService::globalPurpose().id, globalInUse());
     m_globalSubtitle->setText(
-        custom ? u"Press this combination in any app to capture the selected text"_s
-               : u"Default — press this combination in any app to capture text"_s);
+        !answer.isEmpty() ? answer
+        : custom          ? u"Press this combination in any app to capture the selected text"_s
+                          : u"Default — press this combination in any app to capture text"_s);
     m_globalCaps->setCaps(chord_label::keyCaps(globalInUse()));
     m_changeGlobal->setAccessibleDescription(u"Now "_s + describeChord(globalInUse()));
     renderTiles();
@@ -138,8 +150,14 @@ void HotkeysSettingsView::renderTiles()
         if (!name)
             title->setProperty("textTone", u"variant"_s);
         texts->addWidget(title);
-        auto* subtitle = new QLabel(hotkey.skipPreview ? u"Pastes the result at once"_s
-                                                       : u"Opens the palette with a preview"_s);
+        const QString answer = hotkey_answers::forHotkey(
+            answers(), HotkeyService::transformPurpose(hotkey.transformId, QString()).id,
+            hotkey.hotKey);
+        auto* subtitle = new QLabel((hotkey.skipPreview ? u"Pastes the result at once"_s
+                                                        : u"Opens the palette with a preview"_s) +
+                                    (answer.isEmpty() ? QString() : u" · "_s + answer));
+        subtitle->setObjectName(u"tileSubtitle"_s);
+        subtitle->setWordWrap(true);
         subtitle->setProperty("textStyle", u"bodySmall"_s);
         subtitle->setProperty("textTone", u"variant"_s);
         texts->addWidget(subtitle);

@@ -7,6 +7,8 @@
 
 class AllTransformsHolder;
 class AppSettingsNotifier;
+class HotkeyAnswersNotifier;
+struct HotkeyOutcome;
 class HotkeyRecordingNotifier;
 class KeyCapsView;
 class QLabel;
@@ -28,6 +30,9 @@ public:
         AllTransformsHolder& transforms;
         HotkeyRecordingNotifier& recording;
         ChordProbe probe;
+        // What the desktop bound of the hotkeys where it says (the shortcut portal); may be
+        // null.
+        const HotkeyAnswersNotifier* answers = nullptr;
     };
 
     explicit HotkeysSettingsView(Sources sources, QWidget* parent = nullptr);
@@ -50,6 +55,7 @@ private:
     void render();
     void renderTiles();
     KeyChord globalInUse() const;
+    QList<HotkeyOutcome> answers() const;
     void setRecording(QDialog* dialog);
 
     Sources m_sources;
