@@ -339,6 +339,8 @@ int main(int argc, char* argv[])
             settle(20);
         failures += !save(view, out.filePath(u"palette-"_s + mode + u"-error.png"_s));
         ollama.answer(writing);
+        view.searchField()->clear();
+        palette.onSearchChanged(QString());
         palette.resetPreview();
 
         // A transform that asks first: its question in place of the list.
@@ -349,8 +351,6 @@ int main(int argc, char* argv[])
         failures += !save(view, out.filePath(u"palette-"_s + mode + u"-argument.png"_s));
         asked.cancel();
         settle(20);
-        view.searchField()->clear();
-        palette.onSearchChanged(QString());
         view.hide();
 
         state.appModeProvider().replace(AppMode::fullWindow);
