@@ -16,9 +16,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev qt6-svg-dev libqt6svg6
 # The desktop tests run a real X server, window manager, tray and editor, and a headless
 # Wayland compositor with a Wayland-native editor. The package test builds the .deb
 # (dpkg-shlibdeps) and runs the desktop's validators on it.
+# git is the independent reference of the word-diff tests.
 TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
     x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad foot copyq dpkg-dev
-    desktop-file-utils appstream)
+    desktop-file-utils appstream git)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2
