@@ -180,6 +180,12 @@ bool joinsWord(QStringView text, qsizetype at)
 
 } // namespace
 
+constexpr bool isAsciiWord(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_';
+}
+
 Tokens split(QStringView text)
 {
     Tokens tokens;
@@ -187,12 +193,21 @@ Tokens split(QStringView text)
     tokens.starts.reserve(size_t(n / 3 + 2));
     tokens.kinds.reserve(size_t(n / 3 + 1));
     Clusters clusters(text);
+    // An ASCII character followed by another is a cluster of its own (CR LF aside): runs of
+    // them are taken without asking the cluster finder.
+    const auto asciiAlone = [&](qsizetype i) {
+        return text[i].unicode() < 0x80 && (i + 1 == n || text[i + 1].unicode() < 0x80);
+    };
     qsizetype i = 0;
     while (i < n) {
         const Cluster first = clusters.at(i);
         i = first.end;
         if (first.kind == Kind::word) {
             while (i < n) {
+                while (i < n && isAsciiWord(text[i].unicode()) && asciiAlone(i))
+                    ++i;
+                if (i == n)
+                    break;
                 const Cluster next = clusters.at(i);
                 if (next.kind == Kind::word) {
                     i = next.end;
@@ -208,6 +223,8 @@ Tokens split(QStringView text)
                 break;
             }
         } else if (first.kind == Kind::space) {
+            while (i < n && (text[i] == u' ' || text[i] == u'\t') && asciiAlone(i))
+                ++i;
             while (i < n) {
                 const Cluster next = clusters.at(i);
                 if (next.kind != Kind::space)

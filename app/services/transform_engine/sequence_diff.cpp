@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace sequence_diff {
 
@@ -11,9 +10,18 @@ namespace {
 
 constexpr int kNoForward = -1;
 constexpr int kNoBackward = INT_MAX;
-// Below this many edits a split always searches to the end: small inputs get the
-// shortest script whatever the precision.
-constexpr int kMinCostLimit = 256;
+// Ranges of at most this many elements are searched to the end: small inputs get the
+// shortest script whatever the precision, at a cost of at most (kLargeRange / 2)^2 steps.
+constexpr int kLargeRange = 1024;
+// Larger ranges split at the furthest point reached after this many edits. A split then
+// costs about kCostLimit^2 steps and moves on by at least kCostLimit elements, so the
+// whole comparison stays near linear; where edits are sparse the furthest point is the
+// end of the right path through the first few dozen of them.
+constexpr int kCostLimit = 64;
+// A search whose edits each advance it less than this (in x + y; an edit alone advances it
+// by one, each matched element by two) is in text the two sides do not share: in text
+// edited here and there, long runs of equal tokens follow each edit.
+constexpr int kSimilarProgress = 4;
 
 struct Range {
     int a0, a1, b0, b1;
@@ -34,9 +42,7 @@ public:
         , m_offset(m_m + 1)
         , m_fv(a.size() + b.size() + 3)
         , m_bv(a.size() + b.size() + 3)
-        , m_costLimit(
-              minimal ? INT_MAX
-                      : std::max(kMinCostLimit, int(std::sqrt(double(a.size() + b.size() + 3)))))
+        , m_minimal(minimal)
     {
     }
 
@@ -81,6 +87,7 @@ private:
         const int fmid = r.a0 - r.b0;
         const int bmid = r.a1 - r.b1;
         const bool odd = ((fmid - bmid) & 1) != 0;
+        const bool bounded = !m_minimal && (r.a1 - r.a0) + (r.b1 - r.b0) > kLargeRange;
         int fmin = fmid;
         int fmax = fmid;
         int bmin = bmid;
@@ -154,9 +161,31 @@ private:
                 }
             }
 
-            if (cost >= m_costLimit)
+            if (!bounded)
+                continue;
+            // Where the two texts share little (a rewrite), every edit of the search buys
+            // almost no progress and searching on only costs time: checked at every power
+            // of two from 16 on, and the furthest point taken then.
+            if (cost >= kCostLimit ||
+                (cost >= 16 && (cost & (cost - 1)) == 0 &&
+                 progress(r, fmin, fmax, bmin, bmax) < kSimilarProgress * cost))
                 return furthest(r, fmin, fmax, bmin, bmax, sx, sy);
         }
+    }
+
+    // How far (in x + y) the better of the two searches has come.
+    int progress(const Range& r, int fmin, int fmax, int bmin, int bmax)
+    {
+        int best = 0;
+        for (int d = fmax; d >= fmin; d -= 2) {
+            if (fv(d) != kNoForward)
+                best = std::max(best, 2 * fv(d) - d - (r.a0 + r.b0));
+        }
+        for (int d = bmax; d >= bmin; d -= 2) {
+            if (bv(d) != kNoBackward)
+                best = std::max(best, (r.a1 + r.b1) - (2 * bv(d) - d));
+        }
+        return best;
     }
 
     bool furthest(const Range& r, int fmin, int fmax, int bmin, int bmax, int& sx, int& sy)
@@ -203,7 +232,7 @@ private:
     int m_offset;
     std::vector<int> m_fv;
     std::vector<int> m_bv;
-    int m_costLimit;
+    bool m_minimal;
 };
 
 } // namespace

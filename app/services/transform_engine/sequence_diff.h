@@ -12,9 +12,10 @@ namespace sequence_diff {
 enum class Precision {
     // The shortest edit script, however long the search takes.
     minimal,
-    // Once a split has searched more than about the square root of the input's length in
-    // edits, it takes the furthest point reached instead: the script may be a little longer
-    // than the shortest, the time stays near linear on inputs that share little.
+    // Large ranges split at the furthest point a search reaches after a few dozen edits,
+    // or after fewer where the two sides share little: the script may be longer than the
+    // shortest where the text was rewritten, and the time stays near linear. Inputs of up
+    // to a thousand tokens still get the shortest script.
     bounded,
 };
 

@@ -3,43 +3,87 @@
 
 #include "app/services/transform_engine/diff_tokens.h"
 
-#include <QHash>
+#include <algorithm>
 
 namespace {
 
 using diff_tokens::Tokens;
 
 // Equal tokens get equal ids. A single ASCII character (a space, a comma, a line feed:
-// most tokens) is its own id; longer tokens are looked up.
+// most tokens) is its own id; longer tokens are looked up in an open-addressing table
+// that points into the texts.
 class Dictionary {
 public:
     static constexpr int kFirstLookedUp = 128;
+
+    explicit Dictionary(qsizetype expected)
+    {
+        size_t capacity = 1024;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+    }
 
     std::vector<int> ids(QStringView text, const Tokens& tokens)
     {
         std::vector<int> result(size_t(tokens.size()));
         for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const QStringView token = text.sliced(tokens.start(i), tokens.end(i) - tokens.start(i));
-            if (token.size() == 1 && token[0].unicode() < kFirstLookedUp) {
-                result[size_t(i)] = token[0].unicode();
-                continue;
-            }
-            const auto found = m_ids.constFind(token);
-            if (found != m_ids.constEnd()) {
-                result[size_t(i)] = *found;
-            } else {
-                const int id = kFirstLookedUp + int(m_ids.size());
-                m_ids.insert(token, id);
-                result[size_t(i)] = id;
-            }
+            const qsizetype start = tokens.start(i);
+            const qsizetype length = tokens.end(i) - start;
+            const char16_t* chars = text.utf16() + start;
+            result[size_t(i)] =
+                (length == 1 && chars[0] < kFirstLookedUp) ? int(chars[0]) : lookUp(chars, length);
         }
         return result;
     }
 
-    int count() const { return kFirstLookedUp + int(m_ids.size()); }
+    int count() const { return kFirstLookedUp + m_count; }
 
 private:
-    QHash<QStringView, int> m_ids;
+    struct Slot {
+        const char16_t* chars = nullptr;
+        qsizetype length = 0;
+        quint64 hash = 0;
+        int id = -1;
+    };
+
+    int lookUp(const char16_t* chars, qsizetype length)
+    {
+        quint64 hash = 0xcbf29ce484222325ull;
+        for (qsizetype k = 0; k < length; ++k)
+            hash = (hash ^ chars[k]) * 0x100000001b3ull;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash ^ (hash >> 29)) & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.id < 0) {
+                slot = {chars, length, hash, kFirstLookedUp + m_count++};
+                if (size_t(m_count) * 2 > m_slots.size())
+                    grow();
+                return kFirstLookedUp + m_count - 1;
+            }
+            if (slot.hash == hash && slot.length == length &&
+                std::equal(chars, chars + length, slot.chars))
+                return slot.id;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{});
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id < 0)
+                continue;
+            size_t at = size_t(slot.hash ^ (slot.hash >> 29)) & mask;
+            while (m_slots[at].id >= 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    int m_count = 0;
 };
 
 // Tokens input[a0, a1) give way to output[b0, b1); the tokens between two groups are equal.
@@ -126,7 +170,7 @@ TextDiff TextDiff::compute(const QString& input, const QString& output, Precisio
     const Tokens tokensB = diff_tokens::split(output);
     std::vector<Group> groups;
     {
-        Dictionary dictionary;
+        Dictionary dictionary(tokensA.size() + tokensB.size());
         const std::vector<int> idsA = dictionary.ids(input, tokensA);
         const std::vector<int> idsB = dictionary.ids(output, tokensB);
         groups = groupsOf(sequence_diff::compare(idsA, idsB, dictionary.count(), precision));
