@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <optional>
 #include <vector>
 
@@ -312,6 +313,9 @@ int timeDiff(const QString& a, const QString& b, int runs)
     qsizetype added = 0;
     qsizetype length = 0;
     for (int i = 0; i < runs; ++i) {
+        // Each run starts with the freed heap handed back to the system, so it pays for
+        // every page it touches, as the one diff of a palette run does.
+        malloc_trim(0);
         QElapsedTimer clock;
         clock.start();
         const TextDiff diff = TextDiff::compute(*input, *output);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace sequence_diff {
 
@@ -40,8 +41,10 @@ public:
         , m_n(int(a.size()))
         , m_m(int(b.size()))
         , m_offset(m_m + 1)
-        , m_fv(a.size() + b.size() + 3)
-        , m_bv(a.size() + b.size() + 3)
+        // Left uninitialized: a search writes each diagonal before reading it, and touches
+        // only the few it reaches, so the pages of the others are never faulted in.
+        , m_fv(new int[a.size() + b.size() + 3])
+        , m_bv(new int[a.size() + b.size() + 3])
         , m_minimal(minimal)
     {
     }
@@ -230,8 +233,8 @@ private:
     int m_n;
     int m_m;
     int m_offset;
-    std::vector<int> m_fv;
-    std::vector<int> m_bv;
+    std::unique_ptr<int[]> m_fv;
+    std::unique_ptr<int[]> m_bv;
     bool m_minimal;
 };
 
@@ -261,12 +264,12 @@ Edits compare(const std::vector<int>& a, const std::vector<int>& b, int idCount,
         inB[size_t(b[j])] = 1;
     std::vector<int> keptA;
     std::vector<int> keptB;
-    std::vector<size_t> whereA;
-    std::vector<size_t> whereB;
+    std::vector<int> whereA;
+    std::vector<int> whereB;
     for (size_t i = prefix; i < n - suffix; ++i) {
         if (inB[size_t(a[i])]) {
             keptA.push_back(a[i]);
-            whereA.push_back(i);
+            whereA.push_back(int(i));
         } else {
             edits.removed[i] = 1;
         }
@@ -274,7 +277,7 @@ Edits compare(const std::vector<int>& a, const std::vector<int>& b, int idCount,
     for (size_t j = prefix; j < m - suffix; ++j) {
         if (inA[size_t(b[j])]) {
             keptB.push_back(b[j]);
-            whereB.push_back(j);
+            whereB.push_back(int(j));
         } else {
             edits.added[j] = 1;
         }
@@ -284,9 +287,9 @@ Edits compare(const std::vector<int>& a, const std::vector<int>& b, int idCount,
     std::vector<char> added(keptB.size(), 0);
     Myers(keptA, keptB, removed.data(), added.data(), precision == Precision::minimal).run();
     for (size_t i = 0; i < keptA.size(); ++i)
-        edits.removed[whereA[i]] = removed[i];
+        edits.removed[size_t(whereA[i])] = removed[i];
     for (size_t j = 0; j < keptB.size(); ++j)
-        edits.added[whereB[j]] = added[j];
+        edits.added[size_t(whereB[j])] = added[j];
     return edits;
 }
 

@@ -16,13 +16,8 @@ class Dictionary {
 public:
     static constexpr int kFirstLookedUp = 128;
 
-    explicit Dictionary(qsizetype expected)
-    {
-        size_t capacity = 1024;
-        while (capacity < size_t(expected) * 2)
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{});
-    }
+    // Sized for distinct tokens, which are few beside all tokens; it grows when needed.
+    Dictionary() { m_slots.assign(4096, Slot{}); }
 
     std::vector<int> ids(QStringView text, const Tokens& tokens)
     {
@@ -170,7 +165,7 @@ TextDiff TextDiff::compute(const QString& input, const QString& output, Precisio
     const Tokens tokensB = diff_tokens::split(output);
     std::vector<Group> groups;
     {
-        Dictionary dictionary(tokensA.size() + tokensB.size());
+        Dictionary dictionary;
         const std::vector<int> idsA = dictionary.ids(input, tokensA);
         const std::vector<int> idsB = dictionary.ids(output, tokensB);
         groups = groupsOf(sequence_diff::compare(idsA, idsB, dictionary.count(), precision));
