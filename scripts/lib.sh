@@ -18,11 +18,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev qt6-svg-dev libqt6svg6
 # (dpkg-shlibdeps) and runs the desktop's validators on it. The KDE test runs KWin with the
 # desktop portal and its KDE backend (a Qt 5 program, so Qt 5's Wayland plugin), presses
 # keys through KWin's fake-input protocol (described in plasma-wayland-protocols) and takes
-# screenshots with spectacle.
+# screenshots with spectacle. git is the independent reference of the word-diff tests.
 TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
     x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad foot copyq dpkg-dev
     desktop-file-utils appstream kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
-    plasma-wayland-protocols libkf5globalaccel-bin kde-spectacle)
+    plasma-wayland-protocols libkf5globalaccel-bin kde-spectacle git)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2

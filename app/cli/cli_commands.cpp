@@ -42,11 +42,22 @@ int runTransform(CliSession& session)
     }
     if (overrides.model && text::trimmed(*overrides.model).isEmpty())
         return cli_io::usageError(u"--model takes a model id"_s);
+    TransformOutputForm form;
+    form.diff = session.has(u"--diff"_s);
+    const std::optional<QString> colour = session.value(u"--color"_s);
+    if (colour && !form.diff)
+        return cli_io::usageError(u"--color applies to --diff only"_s);
+    if (!colour || *colour == u"auto")
+        form.colour = form.diff && cli_io::stdoutShowsColour();
+    else if (*colour == u"always")
+        form.colour = true;
+    else if (*colour != u"never")
+        return cli_io::usageError(u"--color takes auto, always or never"_s);
     StateContainer& state = session.state();
     applyRunOverrides(state.modelConfigProvider(), overrides);
     return transformCommand(allTransforms(session), session.operand(0),
                             session.value(u"--argument"_s), state.transformExecutorProvider(),
-                            state.historyDaoProvider());
+                            state.historyDaoProvider(), form);
 }
 
 int runHistory(CliSession& session)
@@ -125,7 +136,15 @@ const QList<CliCommand>& cliCommands()
                       u"translate.other"_s},
                      {u"--provider"_s, u"NAME"_s, u"use this AI provider for this run only"_s},
                      {u"--model"_s, u"ID"_s, u"use this model for this run only"_s},
-                     kBaseUrl},
+                     kBaseUrl,
+                     {u"--diff"_s,
+                      {},
+                      u"print what the transform changed instead of its result, in git's "
+                      u"word-diff form: the input with [-removed-] and {+added+} text (an AI "
+                      u"answer once it is complete)"_s},
+                     {u"--color"_s, u"WHEN"_s,
+                      u"colour the --diff marks as git does: auto (when standard output is a "
+                      u"terminal, the default), always or never"_s}},
          .help = u"run transform ID on standard input and write the result to standard "
                  u"output (AI answers as they arrive)"_s,
          .operandError = u"transform takes one transform ID"_s,

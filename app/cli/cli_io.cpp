@@ -85,6 +85,11 @@ bool writeStdout(QStringView text)
     return writeText(STDOUT_FILENO, text);
 }
 
+bool stdoutShowsColour()
+{
+    return ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariable("TERM") != u"dumb";
+}
+
 int fail(const QString& message, int status)
 {
     writeStderr(u"Quellor_Text: "_s + message + u'\n');

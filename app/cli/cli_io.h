@@ -28,6 +28,10 @@ bool writeStdout(const QString& text);
 bool writeStdout(QStringView text);
 void writeStderr(const QString& text);
 
+// Standard output is a terminal that shows colours (git's test: a tty, and TERM is not
+// "dumb").
+bool stdoutShowsColour();
+
 // "Quellor_Text: MESSAGE" on standard error; returns `status`.
 int fail(const QString& message, int status = cli_exit::failure);
 // "Quellor_Text: MESSAGE" and a pointer to --help on standard error; returns the usage status.

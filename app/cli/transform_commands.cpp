@@ -9,11 +9,13 @@
 #include "app/core/text/text_lines.h"
 #include "app/core/text/utf8_codec.h"
 #include "app/providers/ai_transform_path.h"
+#include "app/services/transform_engine/text_diff.h"
 #include "app/services/transform_engine/transform_executor.h"
 #include "app/services/transform_engine/transform_registry.h"
 #include "app/services/transform_engine/transform_result_stream.h"
 #include "app/services/transform_engine/transform_search.h"
 #include "app/services/transform_engine/utf8_transforms.h"
+#include "app/services/transform_engine/word_diff_format.h"
 
 #include <QEventLoop>
 
@@ -160,7 +162,7 @@ int searchCommand(const QList<TransformDefinition>& transforms, const QString& q
 
 int transformCommand(const QList<TransformDefinition>& transforms, const QString& id,
                      const std::optional<QString>& argument, const TransformExecutor& executor,
-                     HistoryDao& history)
+                     HistoryDao& history, TransformOutputForm form)
 {
     const TransformDefinition* transform = findTransform(transforms, id);
     if (!transform) {
@@ -183,7 +185,8 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
 
     // A large input of an instant transform that runs on UTF-8 goes straight from the
     // bytes to standard output, never whole in UTF-16; it is too large to be recorded.
-    if (!transform->isAi && inputBytes > kRecordedBytes && utf8_transforms::has(transform->id)) {
+    if (!form.diff && !transform->isAi && inputBytes > kRecordedBytes &&
+        utf8_transforms::has(transform->id)) {
         cli_io::StdoutSink sink;
         text::Utf8Output out(sink, 1 << 20);
         QString failure;
@@ -199,8 +202,9 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     QString input = *text::decodeUtf8Strict(bytes->view());
     bytes.reset();
 
-    // AI answers go out as they grow. A beginning that may still turn out to be the
-    // decline sentinel is held back, so a declined run writes nothing to stdout.
+    // AI answers go out as they grow, unless a diff of the whole answer is asked for. A
+    // beginning that may still turn out to be the decline sentinel is held back, so a
+    // declined run writes nothing to stdout.
     StreamedOutput output;
     const std::unique_ptr<TransformResultStream> stream(
         executor.execute(*transform, input, argument));
@@ -208,7 +212,7 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     // An instant transform's report of bad input is no data for the next command.
     QObject::connect(stream.get(), &TransformResultStream::valueReady, &loop,
                      [&](const QString& value) {
-                         if (!stream->resultFailure() && !output.update(value))
+                         if (!form.diff && !stream->resultFailure() && !output.update(value))
                              loop.quit();
                      });
     QObject::connect(stream.get(), &TransformResultStream::finished, &loop, &QEventLoop::quit);
@@ -234,9 +238,18 @@ int transformCommand(const QList<TransformDefinition>& transforms, const QString
     QFuture<qint64> record =
         recorded ? history.insertRecord(input, result, transform->id, transform->name)
                  : QFuture<qint64>();
-    input = QString();
-    const int status =
-        output.finish(result) ? cli_exit::ok : fail(u"cannot write to standard output"_s);
+    int status = cli_exit::ok;
+    if (form.diff) {
+        const QString marked =
+            word_diff_format::plain(TextDiff::compute(input, result), form.colour);
+        input = QString();
+        if (!cli_io::writeStdout(marked))
+            status = fail(u"cannot write to standard output"_s);
+    } else {
+        input = QString();
+        if (!output.finish(result))
+            status = fail(u"cannot write to standard output"_s);
+    }
     if (recorded) {
         try {
             cli_io::awaitFuture(record).waitForFinished();

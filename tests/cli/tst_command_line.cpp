@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -24,6 +25,8 @@ private slots:
     void commands();
     void listsAsJson();
     void helpAndChecksFollowTheTable();
+    void diffColoursOnATerminal_data();
+    void diffColoursOnATerminal();
     void transformsLargeInputByteExact();
     void largeInputsStreamFromTheBytes_data();
     void largeInputsStreamFromTheBytes();
@@ -165,6 +168,42 @@ void TestCommandLine::commands_data()
         << QByteArray("--transform");
     QTest::newRow("options without a command") << QStringList{u"--json"_s} << QByteArray() << 2
                                                << QByteArray() << QByteArray("missing command");
+    QTest::newRow("--diff marks what the transform changed, in git's word-diff form")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s} << QByteArray("make it, loud")
+        << 0 << QByteArray("[-make-]{+MAKE+} [-it-]{+IT+}, [-loud-]{+LOUD+}") << QByteArray();
+    QTest::newRow("--diff keeps CR LF and emoji whole and shows removed spaces")
+        << QStringList{u"transform"_s, u"format.remove_extra_spaces"_s, u"--diff"_s}
+        << QByteArray("a  \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd   b\r\nc") << 0
+        << QByteArray("a[-  -]{+ +}\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd[-   -]{+ +}b\r\nc")
+        << QByteArray();
+    QTest::newRow("--diff of a result equal to its input prints the input")
+        << QStringList{u"transform"_s, u"case.lower"_s, u"--diff"_s}
+        << QByteArray("already lower\n") << 0 << QByteArray("already lower\n") << QByteArray();
+    QTest::newRow("--diff of empty input prints nothing")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s} << QByteArray() << 0
+        << QByteArray() << QByteArray();
+    QTest::newRow("--color=always colours the marks as git does")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s, u"--color=always"_s}
+        << QByteArray("hi there") << 0
+        << QByteArray("\x1b[31m[-hi-]\x1b[m\x1b[32m{+HI+}\x1b[m \x1b[31m[-there-]\x1b[m\x1b[32m{+"
+                      "THERE+}\x1b[m")
+        << QByteArray();
+    QTest::newRow("--color=auto on a pipe prints no colour")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s, u"--color"_s, u"auto"_s}
+        << QByteArray("hi") << 0 << QByteArray("[-hi-]{+HI+}") << QByteArray();
+    QTest::newRow("--color=never prints no colour")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s, u"--color=never"_s}
+        << QByteArray("hi") << 0 << QByteArray("[-hi-]{+HI+}") << QByteArray();
+    QTest::newRow("a --color that is not auto, always or never")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--diff"_s, u"--color=yes"_s}
+        << QByteArray("hi") << 2 << QByteArray()
+        << QByteArray("Quellor_Text: --color takes auto, always or never\n");
+    QTest::newRow("--color without --diff")
+        << QStringList{u"transform"_s, u"case.upper"_s, u"--color=always"_s} << QByteArray("hi")
+        << 2 << QByteArray() << QByteArray("Quellor_Text: --color applies to --diff only\n");
+    QTest::newRow("--diff belongs to transform")
+        << QStringList{u"list"_s, u"--diff"_s} << QByteArray() << 2 << QByteArray()
+        << QByteArray("option '--diff' only applies to transform");
     QTest::newRow("version") << QStringList{u"--version"_s} << QByteArray() << 0
                              << QByteArray("Quellor Text " QUELLOR_TEXT_VERSION "\n")
                              << QByteArray();
@@ -207,6 +246,44 @@ void TestCommandLine::listsAsJson()
     const Result help = run({u"--help"_s});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.startsWith("Usage: Quellor_Text"));
+}
+
+void TestCommandLine::diffColoursOnATerminal_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QByteArray>("term");
+    QTest::addColumn<bool>("coloured");
+    QTest::newRow("auto on a terminal colours") << QString() << QByteArray("xterm") << true;
+    QTest::newRow("auto on a dumb terminal does not") << QString() << QByteArray("dumb") << false;
+    QTest::newRow("never on a terminal does not")
+        << u"--color=never"_s << QByteArray("xterm") << false;
+}
+
+// Standard output on a pseudo-terminal, as in an interactive shell: util-linux's script
+// runs the command on one and copies what it shows.
+void TestCommandLine::diffColoursOnATerminal()
+{
+    QFETCH(QString, colour);
+    QFETCH(QByteArray, term);
+    QFETCH(bool, coloured);
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty())
+        QSKIP("needs script (util-linux)");
+    QTemporaryFile input;
+    QVERIFY(input.open());
+    input.write("hi there");
+    input.flush();
+    const QString command = u"'%1' transform case.upper --diff %2 < '%3'"_s.arg(
+        QStringLiteral(QUELLOR_TEXT_EXECUTABLE), colour, input.fileName());
+    const QByteArray savedTerm = qgetenv("TERM");
+    qputenv("TERM", term);
+    const Result result = runProcess(script, {u"-qec"_s, command, u"/dev/null"_s});
+    qputenv("TERM", savedTerm);
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray marks = coloured ? QByteArray("\x1b[31m[-hi-]\x1b[m\x1b[32m{+HI+}\x1b[m")
+                                      : QByteArray("[-hi-]{+HI+} [-there-]{+THERE+}");
+    QVERIFY2(result.out.contains(marks), result.out.toHex(' ').constData());
+    QCOMPARE(result.out.contains('\x1b'), coloured);
 }
 
 void TestCommandLine::helpAndChecksFollowTheTable()

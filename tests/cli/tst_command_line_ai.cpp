@@ -23,6 +23,7 @@ private slots:
     void init();
     void keysRunsAndUsage();
     void streamsWhileTheAnswerArrives();
+    void diffsTheWholeAnswer();
     void providerErrorsAndDeclines();
     void localProvidersAndModels();
     void withoutAKeyring();
@@ -142,6 +143,45 @@ void TestCommandLineAi::streamsWhileTheAnswerArrives()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     out += process.readAllStandardOutput();
     QCOMPARE(out, QByteArray("first second third"));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// With --diff nothing streams: the first bytes out are the diff of the complete answer.
+void TestCommandLineAi::diffsTheWholeAnswer()
+{
+    if (!keyringAvailable())
+        QSKIP("needs the Secret Service");
+    QCOMPARE(run({u"key"_s, u"set"_s, u"openai"_s}, "sk-cli-0123456789").exitCode, 0);
+    m_server->route("POST", "/v1/chat/completions", [](const LoopbackHttpServer::Request&) {
+        const QByteArray body = FakeProvider::wireBody(
+            Protocol::openAi, {u"Dear first "_s, u"second "_s, u"third."_s}, {});
+        const qsizetype second = body.indexOf("second");
+        const qsizetype third = body.indexOf("third");
+        return LoopbackHttpServer::Response{
+            200,
+            {{"content-type", "text/event-stream"}},
+            {body.left(second - 60), body.mid(second - 60, third - second), body.mid(third - 60)},
+            500,
+            true};
+    });
+    QProcess process;
+    process.start(QStringLiteral(QUELLOR_TEXT_EXECUTABLE),
+                  {u"transform"_s, u"tone.formal"_s, u"--provider=openai"_s, u"--model=m"_s,
+                   u"--diff"_s, u"--color=never"_s});
+    QVERIFY(process.waitForStarted());
+    process.write("hey first second third!");
+    process.closeWriteChannel();
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.isEmpty() && process.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        out += process.readAllStandardOutput();
+    }
+    out += process.readAllStandardOutput();
+    QCOMPARE(out, QByteArray("[-hey-]{+Dear+} first second third[-!-]{+.+}"));
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(process.exitCode(), 0);
 }
 
