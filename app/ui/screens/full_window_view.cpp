@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -270,6 +271,23 @@ QWidget* FullWindowView::buildOutputPane()
         m_noticeTimer.start();
     });
     header->addWidget(m_copy);
+    // Back to the window the text came from, as the palette's accept does; shown only when
+    // the window grew from the palette, so there is a window to go back to.
+    m_pasteBack = new QPushButton(u"Paste back"_s);
+    m_pasteBack->setObjectName(u"pasteBack"_s);
+    m_pasteBack->setProperty("themeRole", u"filled"_s);
+    m_pasteBack->setAccessibleName(u"Paste back into the source window"_s);
+    m_pasteBack->setToolTip(
+        u"Paste the output over the selection in the window you came from (Ctrl+Enter)"_s);
+    m_pasteBack->setCursor(Qt::PointingHandCursor);
+    connect(m_pasteBack, &QPushButton::clicked, &m_controller, &FullWindowController::pasteBack);
+    header->addWidget(m_pasteBack);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, &m_controller, &FullWindowController::pasteBack);
+    }
     // A failed run that had begun to answer names its error here and keeps its text below.
     m_outputError = ViewStyle::label(QString(), u"bodyMedium"_s, u"error"_s);
     m_outputError->setObjectName(u"outputError"_s);
@@ -386,6 +404,13 @@ void FullWindowView::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &FullWindowView::placeFocus);
 }
 
+void FullWindowView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Closed or put away: shown again later, it is no trip back to where the text was.
+    m_controller.forgetSource();
+}
+
 void FullWindowView::placeFocus()
 {
     // Where the user starts: vim mode, the list; an empty input, the input; otherwise the
@@ -473,6 +498,8 @@ void FullWindowView::renderOutput()
     // A failed run's partial text can be read and copied, not used as the next input.
     m_useAsInput->setVisible(!output.isEmpty() && !running && !error);
     m_copy->setVisible(!output.isEmpty());
+    m_pasteBack->setVisible(m_controller.sourceKnown());
+    m_pasteBack->setEnabled(m_controller.canPasteBack());
     ViewStyle::setThemeRole(m_output, error ? u"errorField"_s : QString());
     // The error stands in the field; when text had arrived before it, that text stays
     // there and the error is named above it.

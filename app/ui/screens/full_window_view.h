@@ -38,10 +38,12 @@ public:
     bool runClockTicking() const { return m_runClock.isActive(); }
     QLabel* outputError() const { return m_outputError; }
     QPushButton* openSettingsButton() const { return m_openSettings; }
+    QPushButton* pasteBackButton() const { return m_pasteBack; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildAppBar(AppActions& actions);
@@ -81,6 +83,7 @@ private:
     QLabel* m_notice = nullptr;
     QTimer m_noticeTimer;
     QPushButton* m_openSettings = nullptr;
+    QPushButton* m_pasteBack = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
     bool m_focusPlaced = false;
