@@ -456,8 +456,8 @@ void TestPaletteView::theFullWindowGoesOnWithThePalettesWork()
     QTRY_COMPARE(awaitFuture(m_app->state().historyDaoProvider().recentHistory()).size(), 1);
 
     // Ctrl+Enter takes the result back to the window it came from, as the palette does.
-    full->input()->setFocus();
-    QTest::keyClick(full->input(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY(full->searchField()->hasFocus());
+    key(Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(m_app->keys.pastedTexts, QStringList{result});
     QVERIFY(m_app->host().calls.contains(u"restoreFrontApp"_s));
     QVERIFY(!m_app->window().isVisible());

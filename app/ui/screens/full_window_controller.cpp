@@ -20,6 +20,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// With QUELLOR_TRACE_PALETTE set, the trip back from the full window is logged too (never
+// any text), so scripts driving it can wait for each step.
+void trace(const char* step)
+{
+    static const bool enabled = qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE");
+    if (enabled)
+        qInfo("[Quellor Text] full window: %s", step);
+}
+
 std::optional<ModelTier> tierOf(TierChoice choice)
 {
     switch (choice) {
@@ -119,6 +128,7 @@ void FullWindowController::beginScreen()
     if (std::optional<PaletteHandOver> handOver = m_state.paletteHandOverProvider().take()) {
         // Grown from the palette: the window the text came from takes the result back.
         m_sourceKnown = true;
+        trace("grew from the palette");
         if (handOver->run)
             takeOver(std::move(*handOver->run));
     }
@@ -403,6 +413,7 @@ void FullWindowController::pasteBack()
     // source is taken back once: the window hides and the user is there again.
     m_accepting = true;
     m_sourceKnown = false;
+    trace("pasting back");
     emit changed();
     m_accept.accept({}, m_outputText, AcceptUseCase::HandOver::returnToSource).then(this, [this] {
         m_accepting = false;
@@ -416,6 +427,7 @@ void FullWindowController::forgetSource()
     if (!m_sourceKnown)
         return;
     m_sourceKnown = false;
+    trace("source forgotten");
     emit changed();
 }
 

@@ -30,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +62,14 @@ QWidget* paneHeader(const QString& title, QHBoxLayout** row)
     (*row)->setSpacing(6);
     (*row)->addWidget(ViewStyle::label(title, u"titleSmall"_s));
     return header;
+}
+
+// Ctrl+Enter, as in the palette: only the main Enter key counts.
+bool isPasteBackChord(const QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return enter && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           !(key->modifiers() & Qt::KeypadModifier);
 }
 
 QLabel* statsLabel()
@@ -230,6 +237,7 @@ QWidget* FullWindowView::buildInputPane()
     m_input->setPlaceholderText(u"Paste or type text here..."_s);
     m_input->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_input->setTabChangesFocus(true);
+    m_input->installEventFilter(this);
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_rendering)
             m_controller.setInputText(m_input->toPlainText());
@@ -282,12 +290,6 @@ QWidget* FullWindowView::buildOutputPane()
     m_pasteBack->setCursor(Qt::PointingHandCursor);
     connect(m_pasteBack, &QPushButton::clicked, &m_controller, &FullWindowController::pasteBack);
     header->addWidget(m_pasteBack);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, &m_controller, &FullWindowController::pasteBack);
-    }
     // A failed run that had begun to answer names its error here and keeps its text below.
     m_outputError = ViewStyle::label(QString(), u"bodyMedium"_s, u"error"_s);
     m_outputError->setObjectName(u"outputError"_s);
@@ -302,6 +304,7 @@ QWidget* FullWindowView::buildOutputPane()
     m_output->setReadOnly(true);
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_output->setTabChangesFocus(true);
+    m_output->installEventFilter(this);
     column->addWidget(m_output, 1);
     // What failed can be mended in Settings (a key, a model, a linked file): one click there.
     m_openSettings = new QPushButton(u"Open Settings"_s);
@@ -325,6 +328,13 @@ bool FullWindowView::eventFilter(QObject* watched, QEvent* event)
     // Events that come while the sidebar is being built find no list yet.
     if (!m_list)
         return QWidget::eventFilter(watched, event);
+    // On a trip from the palette, Ctrl+Enter is the way back, before the panes and the
+    // sidebar read the key (the input pane would take it as a line break).
+    if (event->type() == QEvent::KeyPress && m_controller.sourceKnown() &&
+        isPasteBackChord(static_cast<QKeyEvent*>(event))) {
+        m_controller.pasteBack();
+        return true;
+    }
     if (watched == m_list || watched == m_search) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool inside = m_list->hasFocus() || m_search->hasFocus();
@@ -402,6 +412,16 @@ void FullWindowView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_focusPlaced)
         QTimer::singleShot(0, this, &FullWindowView::placeFocus);
+}
+
+void FullWindowView::keyPressEvent(QKeyEvent* event)
+{
+    // What the focused control left over (a button, the tier selector) ends here.
+    if (m_controller.sourceKnown() && isPasteBackChord(event)) {
+        m_controller.pasteBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FullWindowView::hideEvent(QHideEvent* event)
