@@ -65,11 +65,14 @@ const AppTheme& ThemeController::applyTo(QGuiApplication& app, ThemeMode mode,
     // Before the palette: its change repaints every widget, icons included.
     CurrentTheme::set(chosen);
     QGuiApplication::setFont(chosen.font());
+    // The palette before the style sheet: restyling a widget keeps the palette it has then
+    // under the sheet's colours, so a sheet applied over the old palette would leave every
+    // colour it does not name (text, fields, views) in the old theme.
+    QGuiApplication::setPalette(chosen.palette());
     // styleSheet is a property of QApplication; going through the meta-object keeps this
     // library free of QtWidgets.
     const bool hasStyleSheet = app.metaObject()->indexOfProperty("styleSheet") >= 0;
     if (hasStyleSheet)
         app.setProperty("styleSheet", chosen.styleSheet());
-    QGuiApplication::setPalette(chosen.palette());
     return chosen;
 }

@@ -9,6 +9,7 @@
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
+#include "app/providers/palette_hand_over.h"
 #include "app/providers/recent_history_notifier.h"
 #include "app/providers/settings_update_preferences.h"
 #include "app/providers/simple_holders.h"
@@ -281,6 +282,11 @@ PaletteShowRequestNotifier& StateContainer::paletteShowRequestProvider()
 PaletteExpandRequestNotifier& StateContainer::paletteExpandRequestProvider()
 {
     return once(m_paletteExpand, [] { return std::make_unique<PaletteExpandRequestNotifier>(); });
+}
+
+PaletteHandOverNotifier& StateContainer::paletteHandOverProvider()
+{
+    return once(m_paletteHandOver, [] { return std::make_unique<PaletteHandOverNotifier>(); });
 }
 
 PaletteRunRequestNotifier& StateContainer::paletteRunRequestProvider()

@@ -30,6 +30,7 @@ class HotkeyRecordingNotifier;
 class ModelConfigNotifier;
 class ModelDiscoveryService;
 class PaletteExpandRequestNotifier;
+class PaletteHandOverNotifier;
 class PaletteRunRequestNotifier;
 class PaletteShowRequestNotifier;
 class PaletteTransformsHolder;
@@ -121,6 +122,7 @@ public:
     HotkeyAnswersNotifier& hotkeyAnswersProvider();
     PaletteShowRequestNotifier& paletteShowRequestProvider();
     PaletteExpandRequestNotifier& paletteExpandRequestProvider();
+    PaletteHandOverNotifier& paletteHandOverProvider();
     PaletteRunRequestNotifier& paletteRunRequestProvider();
     // These need the desktop facilities.
     const DesktopFacilities& desktopFacilitiesProvider();
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<HotkeyAnswersNotifier> m_hotkeyAnswers;
     std::unique_ptr<PaletteShowRequestNotifier> m_paletteShow;
     std::unique_ptr<PaletteExpandRequestNotifier> m_paletteExpand;
+    std::unique_ptr<PaletteHandOverNotifier> m_paletteHandOver;
     std::unique_ptr<PaletteRunRequestNotifier> m_paletteRun;
     std::unique_ptr<ClipboardManager> m_clipboard;
     std::unique_ptr<WindowService> m_window;

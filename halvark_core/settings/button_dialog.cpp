@@ -58,6 +58,20 @@ void ButtonDialog::keyPressEvent(QKeyEvent* event)
     // No default named: Enter does nothing rather than run a button Qt picked itself.
 }
 
+bool ButtonDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // A window's layout keeps it at least as large as its minimum size, which counts a
+    // wrapped line as one: text that wraps, or an error line shown later, would be cut.
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) &&
+        hasHeightForWidth()) {
+        const int needed = heightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
+    return handled;
+}
+
 void ButtonDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

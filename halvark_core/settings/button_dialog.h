@@ -10,7 +10,8 @@ class QPushButton;
 // focus, whatever its emphasis: a plain button ignores Enter in a bare QDialog, which then
 // runs its default instead (Enter on "Cancel" deleted the thing). The default button runs
 // only when the focus is on something that is not a button (a field, a list). Its
-// drop-downs and spin boxes take the wheel only when focused (WheelGuard).
+// drop-downs and spin boxes take the wheel only when focused (WheelGuard). It grows to
+// the height its wrapped lines need whenever its content changes (an error line appears).
 class ButtonDialog : public QDialog {
     Q_OBJECT
 
@@ -25,6 +26,7 @@ public:
     void setSafeButton(QPushButton* button);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -119,7 +119,7 @@ private slots:
     void thePaletteChainsUndoesAndAccepts();
     void aResultWithNowhereToGoIsAnnouncedAndTheClipboardComesBack();
     void anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted();
-    void thePaletteGrowsIntoTheFullWindow();
+    void thePaletteGrowsIntoTheFullWindowWhichPastesBack();
     void settingsRecordsANewGlobalHotkeyFromTheKeyboard();
     void aCustomTransformLinksAFileThatTheRequestCarries();
     void aFirstStartWelcomesAndTheNextOneDoesNot();
@@ -457,7 +457,7 @@ void TestDesktopE2e::anAiTransformStreamsCanBeCancelledAndIsPastedWhenAccepted()
                 .contains(u"alpha beta gamma"_s));
 }
 
-void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
+void TestDesktopE2e::thePaletteGrowsIntoTheFullWindowWhichPastesBack()
 {
     if (untrustedDisplay())
         QSKIP("needs a display where capture works");
@@ -465,8 +465,11 @@ void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
     m_editor->focusAndSelectAll();
     press(u"ctrl+shift+comma"_s);
     QVERIFY(paletteFocused());
-    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"kebab"_s});
-    QTest::qWait(500);
+    const qsizetype searched = m_app->log().count(u"palette: searched"_s);
+    xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"upper"_s});
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"palette: searched"_s) >= searched + 5; }));
+    press(u"Return"_s);
+    QVERIFY(logShows(*m_app, u"palette: run ended"_s));
     press(u"ctrl+shift+comma"_s); // pressed again while the palette shows
     QVERIFY(waitUntil([&] {
         return xdotool({u"getwindowgeometry"_s, visibleAppWindow()}).contains(u"1000x700"_s);
@@ -476,6 +479,12 @@ void TestDesktopE2e::thePaletteGrowsIntoTheFullWindow()
         const QString conf = readFile(m_app->configDir() + u"/halvark/quellor-text.conf"_s);
         return conf.contains(u"caseConversion"_s);
     }));
+    // Its result came along; Ctrl+Enter takes it back into the editor, over the selection.
+    QVERIFY(paletteFocused()); // the full window has the keyboard
+    press(u"ctrl+Return"_s);
+    QVERIFY(waitUntil([] { return visibleAppWindow().isEmpty(); }));
+    QCOMPARE(m_editor->saveAndRead(), u"ALPHA BETA GAMMA\n"_s);
+    QVERIFY(waitUntil([] { return QGuiApplication::clipboard()->text() == u"earlier"; }));
 }
 
 void TestDesktopE2e::settingsRecordsANewGlobalHotkeyFromTheKeyboard()

@@ -18,13 +18,18 @@
 #include "tests/support/running_app.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHash>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +51,77 @@ bool near(const QColor& a, const QColor& b)
 } // namespace
 
 // The full window as a user drives it, in the program's own window.
+namespace {
+
+double luminance(const QColor& color)
+{
+    auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+           0.0722 * channel(rgb.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How a label reads on screen: its most common pixel is the ground it stands on, the pixel
+// that differs most from that is its ink. 1 when nothing of the text shows.
+double shownContrast(QLabel* label)
+{
+    QWidget* window = label->window();
+    const QImage image =
+        window->grab(QRect(label->mapTo(window, QPoint(0, 0)), label->size())).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(ground), QColor(it.key())));
+    return best;
+}
+
+// Every label with text shown inside `root` that cannot be read, with what it shows.
+QStringList illegibleLabels(QWidget* root)
+{
+    QStringList unreadable;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        // Only what is on screen in full: a page scrolled part of the way hides the rest.
+        if (!label->isVisible() || label->text().trimmed().isEmpty() ||
+            label->visibleRegion().boundingRect() != label->rect())
+            continue;
+        const double seen = shownContrast(label);
+        if (seen < 3.0)
+            unreadable << label->text().left(30) + u" ("_s + QString::number(seen, 'f', 1) + u')';
+    }
+    return unreadable;
+}
+
+// The ground at the middle of a widget's left edge, inside its border.
+QColor groundOf(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(4, widget->height() / 2));
+    return window->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
 class TestFullWindowView : public QObject {
     Q_OBJECT
 
@@ -60,6 +136,7 @@ private slots:
     void rowsCarryAVisiblePinButton();
     void buttonsAreIconsWithNames();
     void theOutputFooterStacksWhenNarrow();
+    void everyViewFollowsAThemeChangeAtOnce();
 
 private:
     void useLocalModel(bool withModel, int pauseMs);
@@ -284,6 +361,33 @@ void TestFullWindowView::theOutputFooterStacksWhenNarrow()
                 m_app->find(u"outputStats"_s)->geometry().top());
     m_app->window().resize(1600, 700);
     QTRY_VERIFY(!footer->isStacked());
+}
+
+void TestFullWindowView::everyViewFollowsAThemeChangeAtOnce()
+{
+    // Settings open over the full window; the theme is changed there, back and forth.
+    m_app->app().openSettings(u"general"_s);
+    QDialog* settings = nullptr;
+    QTRY_VERIFY((settings = m_app->find<QDialog>(u"preferencesDialog"_s)) && settings->isVisible());
+    QWidget* page = m_app->find<QWidget>(u"page_general"_s);
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light, ThemeMode::dark}) {
+        awaitFuture(m_app->state().appSettingsProvider().setThemeMode(mode));
+        QTRY_VERIFY(!m_app->window().findChild<QWidget*>(u"themeCrossFade"_s));
+        const AppTheme& theme = CurrentTheme::get();
+        QCOMPARE(theme.scheme.brightness,
+                 mode == ThemeMode::dark ? Brightness::dark : Brightness::light);
+        const QStringList unreadable = illegibleLabels(settings);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u", "_s)));
+        // The page stands on the dialog's ground of the new theme, not on the old one.
+        QCOMPARE(luminance(groundOf(page)) < 0.2, mode == ThemeMode::dark);
+    }
+
+    // Settings closed: the full window shows in the new theme, its headings readable.
+    QTest::mouseClick(m_app->find<QAbstractButton>(u"closeSettings"_s), Qt::LeftButton);
+    QTRY_VERIFY(!settings || !settings->isVisible());
+    QVERIFY(luminance(groundOf(m_view->input())) < 0.2);
+    const QStringList unreadable = illegibleLabels(m_view);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u", "_s)));
 }
 
 QTEST_MAIN(TestFullWindowView)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "app/core/database/history_dao.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/ordered_set_notifier.h"
 #include "app/providers/simple_holders.h"
+#include "app/services/platform/window_service.h"
 #include "app/ui/components/spinner.h"
 #include "app/ui/models/ai_badge.h"
 #include "app/ui/palette/chain_trail_view.h"
@@ -16,6 +18,8 @@
 #include "app/ui/palette/step_chip_button.h"
 #include "app/ui/palette/transform_argument_dialog.h"
 #include "app/ui/preferences/preferences_dialog.h"
+#include "app/ui/screens/full_window_view.h"
+#include "halvark_core/usage/usage_recorder.h"
 #include "halvark_theme/app_theme.h"
 #include "halvark_theme/current_theme.h"
 #include "tests/support/await_future.h"
@@ -97,6 +101,8 @@ private slots:
     void aPromptLeftOpenAcrossAnExpandRunsNothing();
     void settingsHoldsTheKeysWhileTheWindowBehindRests();
     void closingTheWindowClosesSettingsAndThePaletteShowsNone();
+    void theFullWindowGoesOnWithThePalettesWork_data();
+    void theFullWindowGoesOnWithThePalettesWork();
     void openingThePaletteClosesOnlyOurDialogs();
     void aNewCaptureStartsAFreshPalette();
     void iconsAreDrawnAndTheSpinnerTurns();
@@ -575,6 +581,81 @@ void TestPaletteView::closingTheWindowClosesSettingsAndThePaletteShowsNone()
         QCOMPARE(m_view->searchField()->text(), u"upper"_s);
         m_app->window().hide();
     }
+}
+
+void TestPaletteView::theFullWindowGoesOnWithThePalettesWork_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("transformId");
+    QTest::addColumn<bool>("byHotkey");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("an instant result, through the open-in-full button")
+        << u"upper"_s << u"case.upper"_s << false << u"SOME WORDS"_s;
+    QTest::newRow("an answer still streaming, through the hotkey again")
+        << u"formal"_s << u"tone.formal"_s << true << u"Slowly written words."_s;
+}
+
+void TestPaletteView::theFullWindowGoesOnWithThePalettesWork()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, transformId);
+    QFETCH(bool, byHotkey);
+    QFETCH(QString, result);
+    useLocalModel(true);
+    // Slow enough to be still streaming when the palette grows.
+    m_provider->answer(
+        {{u"Slowly"_s, u" written"_s, u" words."_s}, FakeProvider::Usage{4, 3}, 64, 300});
+    auto* full = m_app->find<FullWindowView>(u"fullWindow"_s);
+    // Opened as a window of its own, it has no window to paste back into.
+    QVERIFY(!full->pasteBackButton()->isVisibleTo(full));
+
+    open(u"some words"_s);
+    type(query);
+    key(Qt::Key_Return);
+    // Part of the answer is in (or all of an instant result), and the palette has settled.
+    QTRY_VERIFY(!m_view->previewBody()->toPlainText().isEmpty());
+    QTest::qWait(400);
+    const QString shown = m_view->previewBody()->toPlainText();
+    if (byHotkey) {
+        QVERIFY(m_app->find<Spinner>(u"previewSpinner"_s)->isVisible()); // still streaming
+        m_app->pressHotkey();
+    } else {
+        QTest::mouseClick(m_app->find<QToolButton>(u"expandButton"_s), Qt::LeftButton);
+    }
+    QTRY_COMPARE(m_app->state().appModeProvider().value(), AppMode::fullWindow);
+    QTRY_VERIFY(full->isVisible());
+    m_app->activate();
+
+    // The same transform, its result where the palette left it, the answer going on.
+    QCOMPARE(m_app->state().selectedTransformIdProvider().value(), std::optional(transformId));
+    QCOMPARE(full->input()->toPlainText(), u"some words"_s);
+    QVERIFY(full->output()->toPlainText().startsWith(shown));
+    QTRY_COMPARE(full->output()->toPlainText(), result);
+    QTRY_VERIFY(full->pasteBackButton()->isEnabled());
+    QVERIFY(full->pasteBackButton()->isVisible());
+    QVERIFY(!full->pasteBackButton()->toolTip().isEmpty());
+    QVERIFY(full->pasteBackButton()->focusPolicy() & Qt::TabFocus);
+    // Asked once and billed once; the one run is in the history.
+    QCOMPARE(m_provider->chatRequestCount(), byHotkey ? 1 : 0);
+    if (byHotkey) {
+        QTRY_COMPARE(awaitFuture(m_app->state().usageRecorderProvider().query(std::nullopt)).size(),
+                     1);
+        QVERIFY(m_app->find<QWidget>(u"outputFooter"_s)->isVisible());
+    }
+    QTRY_COMPARE(awaitFuture(m_app->state().historyDaoProvider().recentHistory()).size(), 1);
+
+    // Ctrl+Enter takes the result back to the window it came from, as the palette does.
+    QTRY_VERIFY(full->searchField()->hasFocus());
+    key(Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(m_app->keys.pastedTexts, QStringList{result});
+    QVERIFY(m_app->host().calls.contains(u"restoreFrontApp"_s));
+    QVERIFY(!m_app->window().isVisible());
+    QCOMPARE(full->input()->toPlainText(), u"some words"_s); // the typed text stays
+    QCOMPARE(awaitFuture(m_app->state().historyDaoProvider().recentHistory()).size(), 1);
+    // Shown again from the tray, it is no trip back any more.
+    m_app->state().windowServiceProvider().showFullWindow();
+    QTRY_VERIFY(full->isVisible());
+    QVERIFY(!full->pasteBackButton()->isVisible());
 }
 
 void TestPaletteView::openingThePaletteClosesOnlyOurDialogs()

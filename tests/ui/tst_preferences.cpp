@@ -143,6 +143,7 @@ private slots:
     // Hotkeys.
     void recordingAChordByPressingKeysStoresIt();
     void aChordWithoutAModifierCannotBeSaved();
+    void theDialogGrowsWhenItsErrorLineShows();
     void heldModifiersShowAsPendingCaps();
     void escapeWhileRecordingKeepsTheChordAndTheDialog();
     void aChordAnotherProgramHoldsIsRefusedInItsWords();
@@ -605,6 +606,29 @@ void TestPreferences::recordingAChordByPressingKeysStoresIt()
     QVERIFY(!m_desktop->hotkeys.registered().contains(u"Ctrl+Alt+J"_s));
     QCOMPARE(hotkeys->globalCaps()->caps(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"J"_s}));
     QVERIFY(hotkeys->globalSubtitle()->text().startsWith(u"Press this combination"_s));
+}
+
+void TestPreferences::theDialogGrowsWhenItsErrorLineShows()
+{
+    open(PreferencesCategory::hotkeys);
+    auto* hotkeys = qobject_cast<HotkeysSettingsView*>(page(PreferencesCategory::hotkeys));
+    QTest::mouseClick(hotkeys->changeGlobalButton(), Qt::LeftButton);
+    auto* dialog = openDialog<HotkeyRecorderDialog>(m_window.get());
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->field()->hasFocus());
+    auto needed = [dialog] {
+        return dialog->hasHeightForWidth() ? dialog->heightForWidth(dialog->width())
+                                           : dialog->sizeHint().height();
+    };
+    QVERIFY(dialog->height() >= needed());
+    QTest::keyClick(dialog->field(), Qt::Key_K);
+    QVERIFY(dialog->errorLine()->isVisible());
+    // Everything it holds still fits: no line is cut, the buttons stay whole.
+    QTRY_VERIFY2(dialog->height() >= needed(),
+                 qPrintable(u"%1 < %2"_s.arg(dialog->height()).arg(needed())));
+    QVERIFY(dialog->rect().contains(
+        QRect(dialog->saveButton()->mapTo(dialog, QPoint(0, 0)), dialog->saveButton()->size())));
+    QVERIFY(m_window->rect().contains(dialog->geometry()));
 }
 
 void TestPreferences::aChordWithoutAModifierCannotBeSaved()

@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,8 @@ public:
         dialog->setProperty("themeRole", u"dialogPanel"_s);
         dialog->setAttribute(Qt::WA_StyledBackground);
         window->installEventFilter(this);
+        // A dialog that grows (an error line appears) is placed again at its new size.
+        dialog->installEventFilter(this);
         place();
     }
 
@@ -54,10 +57,16 @@ public:
         setGeometry(window->rect());
         if (!m_dialog)
             return;
-        if (m_fit)
+        if (m_fit) {
             m_fit(window->size());
-        else
+        } else {
             m_dialog->adjustSize();
+            // Wrapped lines need the height they take at this width, more than the hint.
+            if (m_dialog->hasHeightForWidth())
+                m_dialog->resize(
+                    m_dialog->width(),
+                    std::max(m_dialog->height(), m_dialog->heightForWidth(m_dialog->width())));
+        }
         const QSize size = m_dialog->size().boundedTo(window->size());
         m_dialog->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
@@ -68,6 +77,8 @@ protected:
     {
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             place();
+        else if (watched == m_dialog && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, &DialogLayer::place, Qt::QueuedConnection);
         return false;
     }
 

@@ -5,6 +5,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/ordered_set_notifier.h"
+#include "app/providers/palette_hand_over.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -351,6 +353,10 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
     m_isRunning = true;
     m_autoApply = autoApply;
     m_pasteWhenDone = false;
+    m_runInput = text;
+    m_runStartedAt = QDateTime::currentDateTime();
+    m_runClock.start();
+    m_runElapsedMicroseconds.reset();
     emit changed();
     restoreFocus();
 
@@ -366,6 +372,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
         m_errorText = error.text();
         m_errorSettingsPage = error.settingsPage;
         m_isRunning = false;
+        m_runElapsedMicroseconds = m_runClock.nsecsElapsed() / 1000;
         cancelRun();
         emit changed();
         trace("run failed");
@@ -374,6 +381,7 @@ void PaletteController::launch(const TransformDefinition& transform, const QStri
         // A report of bad input is shown, never pasted over the user's selection unasked.
         const bool badInput = stream->resultFailure().has_value();
         m_isRunning = false;
+        m_runElapsedMicroseconds = m_runClock.nsecsElapsed() / 1000;
         cancelRun();
         emit changed();
         trace("run ended");
@@ -515,6 +523,26 @@ void PaletteController::dismiss()
 
 void PaletteController::expandToFullWindow()
 {
+    // The full window carries on with what the palette shows: the result, or the answer
+    // still streaming (its stream moves over, so it is neither asked for nor paid twice).
+    PaletteHandOver handOver;
+    if (showPreview()) {
+        HandedOverRun run;
+        run.transform = *m_previewTransform;
+        run.input = m_runInput;
+        run.text = m_previewText.value_or(QString());
+        run.errorText = m_errorText;
+        run.errorSettingsPage = m_errorSettingsPage;
+        run.startedAt = m_runStartedAt;
+        run.clock = m_runClock;
+        run.elapsedMicroseconds = m_runElapsedMicroseconds;
+        if (m_isRunning && m_run) {
+            m_run->disconnect(this);
+            run.stream = std::exchange(m_run, nullptr);
+        }
+        handOver.run = std::move(run);
+    }
+    m_state.paletteHandOverProvider().handOver(std::move(handOver));
     resetPreview();
     if (m_selectedIndex >= 0 && m_selectedIndex < transforms().size()) {
         const TransformDefinition& transform = transforms().at(m_selectedIndex);

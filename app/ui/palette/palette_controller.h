@@ -9,6 +9,8 @@
 #include "app/ui/models/screen_session.h"
 #include "app/use_cases/accept_use_case.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -165,6 +167,11 @@ private:
     bool m_searchHasFocus = false;
     bool m_vimWasOn = false;
     QPointer<TransformResultStream> m_run;
+    // The shown run's input and timing, handed to the full window with it.
+    QString m_runInput;
+    QDateTime m_runStartedAt;
+    QElapsedTimer m_runClock;
+    std::optional<qint64> m_runElapsedMicroseconds;
     double m_previewHeight = 160.0;
     QTimer m_persistTimer;
 };

@@ -4,6 +4,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/desktop_holders.h"
 #include "app/providers/model_config_notifier.h"
+#include "app/providers/palette_hand_over.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/transform_list_holders.h"
@@ -18,6 +19,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// With QUELLOR_TRACE_PALETTE set, the trip back from the full window is logged too (never
+// any text), so scripts driving it can wait for each step.
+void trace(const char* step)
+{
+    static const bool enabled = qEnvironmentVariableIsSet("QUELLOR_TRACE_PALETTE");
+    if (enabled)
+        qInfo("[Quellor Text] full window: %s", step);
+}
 
 std::optional<ModelTier> tierOf(TierChoice choice)
 {
@@ -114,15 +124,46 @@ void FullWindowController::beginScreen()
         });
     }
     m_sidebar.clearSearch();
+    m_sourceKnown = false;
+    if (std::optional<PaletteHandOver> handOver = m_state.paletteHandOverProvider().take()) {
+        // Grown from the palette: the window the text came from takes the result back.
+        m_sourceKnown = true;
+        trace("grew from the palette");
+        if (handOver->run)
+            takeOver(std::move(*handOver->run));
+    }
     emit inputReplaced();
     emit screenStarted();
     emit changed();
 }
 
+void FullWindowController::takeOver(HandedOverRun run)
+{
+    m_state.selectedTransformIdProvider().replace(run.transform.id);
+    if (run.transform.isAi) {
+        const ModelPlan plan = m_state.transformExecutorProvider().planFor(run.transform);
+        m_runStats = TransformRunStats{
+            plan.tier, m_state.appSettingsProvider().value().modelTierOverride.has_value(),
+            plan.modelId, run.startedAt, run.elapsedMicroseconds};
+    }
+    m_outputText = run.text;
+    m_errorText = run.errorText;
+    m_errorSettingsPage = run.errorSettingsPage;
+    if (run.stream) {
+        m_isRunning = true;
+        m_stopwatch = run.clock;
+        follow(run.stream, run.transform, run.input);
+    } else if (!m_errorText) {
+        // It ended in the palette, where nothing is recorded before it is accepted.
+        recordHistory(run.transform, run.input, m_outputText);
+    }
+}
+
 void FullWindowController::endScreen()
 {
-    // The run stops with its clock; the texts go with the screen.
+    // The run stops with its clock; the texts and the way back go with the screen.
     clearRun();
+    m_sourceKnown = false;
     replaceInput(QString());
     emit inputReplaced();
     emit changed();
@@ -186,8 +227,12 @@ void FullWindowController::launch(const TransformDefinition& transform, const QS
     m_isRunning = true;
     m_runStats = stats;
     emit changed();
+    follow(executor.execute(transform, input, argument), transform, input);
+}
 
-    TransformResultStream* stream = executor.execute(transform, input, argument);
+void FullWindowController::follow(TransformResultStream* stream,
+                                  const TransformDefinition& transform, const QString& input)
+{
     stream->setParent(this);
     m_run = stream;
     connect(stream, &TransformResultStream::valueReady, this, [this](const QString& value) {
@@ -353,6 +398,37 @@ QString FullWindowController::runStatsTooltip() const
         (m_runStats->tierLocked ? u" (locked by the tier selector)"_s : u" (auto)"_s);
     const QString third = u"Model: "_s + m_runStats->model.value_or(u"none configured"_s);
     return first + u'\n' + second + u'\n' + third;
+}
+
+bool FullWindowController::canPasteBack() const
+{
+    return m_sourceKnown && !m_accepting && !m_isRunning && !m_errorText && !m_outputText.isEmpty();
+}
+
+void FullWindowController::pasteBack()
+{
+    if (!canPasteBack())
+        return;
+    // The run was recorded when it ended; the hand-over adds nothing to the history. The
+    // source is taken back once: the window hides and the user is there again.
+    m_accepting = true;
+    m_sourceKnown = false;
+    trace("pasting back");
+    emit changed();
+    m_accept.accept({}, m_outputText, AcceptUseCase::HandOver::returnToSource).then(this, [this] {
+        m_accepting = false;
+        emit changed();
+        emit pasteFinished();
+    });
+}
+
+void FullWindowController::forgetSource()
+{
+    if (!m_sourceKnown)
+        return;
+    m_sourceKnown = false;
+    trace("source forgotten");
+    emit changed();
 }
 
 void FullWindowController::openSettingsForError()

@@ -18,6 +18,7 @@
 #include <optional>
 
 class FullWindowSidebar;
+struct HandedOverRun;
 
 QString formatTextStatsOfNothing();
 class StateContainer;
@@ -84,6 +85,15 @@ public:
 
     QFuture<void> applyTransform(const TransformDefinition& transform);
     void useOutputAsInput();
+    // The screen grew from the palette, so the window the text came from is known.
+    bool sourceKnown() const { return m_sourceKnown; }
+    // A whole result can be pasted back over the selection it came from.
+    bool canPasteBack() const;
+    // Hides the window, brings the source window back and pastes the output there (only
+    // copies it when auto-paste is off), as the palette's accept does.
+    void pasteBack();
+    // The window went away without pasting: the next showing is no trip back.
+    void forgetSource();
     // The screen showing now: the full window while the mode is fullWindow.
     const ScreenSession& screen() const { return m_screen; }
 
@@ -106,6 +116,8 @@ signals:
     void inputReplaced();
     // A fresh full-window screen began: the view resets what it keeps and places the focus.
     void screenStarted();
+    // The paste back ended (the text was handed over, or left on the clipboard).
+    void pasteFinished();
 
 private:
     void beginScreen();
@@ -117,6 +129,9 @@ private:
                        const QString& output);
     void launch(const TransformDefinition& transform, const QString& input,
                 const std::optional<QString>& argument);
+    void follow(TransformResultStream* stream, const TransformDefinition& transform,
+                const QString& input);
+    void takeOver(HandedOverRun run);
     qint64 runMicroseconds() const;
 
     void replaceInput(const QString& text);
@@ -138,4 +153,6 @@ private:
     std::optional<TransformRunStats> m_runStats;
     QPointer<TransformResultStream> m_run;
     QElapsedTimer m_stopwatch;
+    bool m_sourceKnown = false;
+    bool m_accepting = false;
 };

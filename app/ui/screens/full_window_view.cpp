@@ -64,6 +64,14 @@ QWidget* paneHeader(const QString& title, QHBoxLayout** row)
     return header;
 }
 
+// Ctrl+Enter, as in the palette: only the main Enter key counts.
+bool isPasteBackChord(const QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    return enter && (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+           !(key->modifiers() & Qt::KeypadModifier);
+}
+
 QLabel* statsLabel()
 {
     QLabel* label = ViewStyle::label(QString(), u"bodySmall"_s, u"variant"_s);
@@ -229,6 +237,7 @@ QWidget* FullWindowView::buildInputPane()
     m_input->setPlaceholderText(u"Paste or type text here..."_s);
     m_input->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_input->setTabChangesFocus(true);
+    m_input->installEventFilter(this);
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_rendering)
             m_controller.setInputText(m_input->toPlainText());
@@ -270,6 +279,17 @@ QWidget* FullWindowView::buildOutputPane()
         m_noticeTimer.start();
     });
     header->addWidget(m_copy);
+    // Back to the window the text came from, as the palette's accept does; shown only when
+    // the window grew from the palette, so there is a window to go back to.
+    m_pasteBack = new QPushButton(u"Paste back"_s);
+    m_pasteBack->setObjectName(u"pasteBack"_s);
+    m_pasteBack->setProperty("themeRole", u"filled"_s);
+    m_pasteBack->setAccessibleName(u"Paste back into the source window"_s);
+    m_pasteBack->setToolTip(
+        u"Paste the output over the selection in the window you came from (Ctrl+Enter)"_s);
+    m_pasteBack->setCursor(Qt::PointingHandCursor);
+    connect(m_pasteBack, &QPushButton::clicked, &m_controller, &FullWindowController::pasteBack);
+    header->addWidget(m_pasteBack);
     // A failed run that had begun to answer names its error here and keeps its text below.
     m_outputError = ViewStyle::label(QString(), u"bodyMedium"_s, u"error"_s);
     m_outputError->setObjectName(u"outputError"_s);
@@ -284,6 +304,7 @@ QWidget* FullWindowView::buildOutputPane()
     m_output->setReadOnly(true);
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_output->setTabChangesFocus(true);
+    m_output->installEventFilter(this);
     column->addWidget(m_output, 1);
     // What failed can be mended in Settings (a key, a model, a linked file): one click there.
     m_openSettings = new QPushButton(u"Open Settings"_s);
@@ -307,6 +328,13 @@ bool FullWindowView::eventFilter(QObject* watched, QEvent* event)
     // Events that come while the sidebar is being built find no list yet.
     if (!m_list)
         return QWidget::eventFilter(watched, event);
+    // On a trip from the palette, Ctrl+Enter is the way back, before the panes and the
+    // sidebar read the key (the input pane would take it as a line break).
+    if (event->type() == QEvent::KeyPress && m_controller.sourceKnown() &&
+        isPasteBackChord(static_cast<QKeyEvent*>(event))) {
+        m_controller.pasteBack();
+        return true;
+    }
     if (watched == m_list || watched == m_search) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool inside = m_list->hasFocus() || m_search->hasFocus();
@@ -391,6 +419,23 @@ void FullWindowView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && isEnabled() && !m_focusPlaced)
         QTimer::singleShot(0, this, &FullWindowView::placeFocus);
+}
+
+void FullWindowView::keyPressEvent(QKeyEvent* event)
+{
+    // What the focused control left over (a button, the tier selector) ends here.
+    if (m_controller.sourceKnown() && isPasteBackChord(event)) {
+        m_controller.pasteBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FullWindowView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Closed or put away: shown again later, it is no trip back to where the text was.
+    m_controller.forgetSource();
 }
 
 void FullWindowView::placeFocus()
@@ -481,6 +526,8 @@ void FullWindowView::renderOutput()
     // A failed run's partial text can be read and copied, not used as the next input.
     m_useAsInput->setVisible(!output.isEmpty() && !running && !error);
     m_copy->setVisible(!output.isEmpty());
+    m_pasteBack->setVisible(m_controller.sourceKnown());
+    m_pasteBack->setEnabled(m_controller.canPasteBack());
     ViewStyle::setThemeRole(m_output, error ? u"errorField"_s : QString());
     // The error stands in the field; when text had arrived before it, that text stays
     // there and the error is named above it.

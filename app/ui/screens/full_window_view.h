@@ -38,11 +38,14 @@ public:
     bool runClockTicking() const { return m_runClock.isActive(); }
     QLabel* outputError() const { return m_outputError; }
     QPushButton* openSettingsButton() const { return m_openSettings; }
+    QPushButton* pasteBackButton() const { return m_pasteBack; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildAppBar(AppActions& actions);
@@ -82,6 +85,7 @@ private:
     QLabel* m_notice = nullptr;
     QTimer m_noticeTimer;
     QPushButton* m_openSettings = nullptr;
+    QPushButton* m_pasteBack = nullptr;
     QTimer m_runClock;
     bool m_rendering = false;
     bool m_focusPlaced = false;
