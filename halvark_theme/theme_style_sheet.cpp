@@ -86,6 +86,11 @@ QListView, QTreeView {
     selection-background-color: {secondaryContainer};
     selection-color: {onSecondaryContainer};
 }
+QListView[popupList="true"], QComboBox QAbstractItemView {
+    background-color: {surfaceContainer};
+    color: {onSurface};
+    border: 1px solid {outlineVariant};
+}
 QListView::item, QTreeView::item {
     padding: 6px 8px;
     border-radius: 6px;

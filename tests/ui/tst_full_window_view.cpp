@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -135,6 +137,7 @@ private slots:
     void vimModeGivesTheSidebarTheFocus();
     void rowsCarryAVisiblePinButton();
     void buttonsAreIconsWithNames();
+    void theTierMenuOpensInsideTheWindow();
     void theOutputFooterStacksWhenNarrow();
     void everyViewFollowsAThemeChangeAtOnce();
 
@@ -343,6 +346,30 @@ void TestFullWindowView::buttonsAreIconsWithNames()
     awaitFuture(m_app->state().appSettingsProvider().setModelTierOverride(ModelTier::light));
     QTRY_VERIFY(tier->isLocked());
     QCOMPARE(tier->text(), model_tier::label(ModelTier::light));
+}
+
+void TestFullWindowView::theTierMenuOpensInsideTheWindow()
+{
+    // The tier button sits at the window's right edge; its menu stays inside the window.
+    m_app->window().resize(1000, 700);
+    QRect menuShown;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuShown = menu->geometry();
+            menu->close();
+            poll.stop();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(m_view->tierSelector(), Qt::LeftButton);
+    QTRY_VERIFY(!menuShown.isNull());
+    const QRect window(m_app->window().mapToGlobal(QPoint(0, 0)), m_app->window().size());
+    QVERIFY2(window.contains(menuShown), qPrintable(u"%1,%2 %3x%4"_s.arg(menuShown.x())
+                                                        .arg(menuShown.y())
+                                                        .arg(menuShown.width())
+                                                        .arg(menuShown.height())));
 }
 
 void TestFullWindowView::theOutputFooterStacksWhenNarrow()

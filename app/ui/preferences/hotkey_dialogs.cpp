@@ -9,6 +9,7 @@
 #include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -194,6 +195,9 @@ TransformHotkeyEditorDialog::TransformHotkeyEditorDialog(std::optional<Transform
     m_picker->completer()->setFilterMode(Qt::MatchContains);
     m_picker->completer()->setCompletionMode(QCompleter::PopupCompletion);
     m_picker->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // Its list is a window of its own: it needs a ground of its own, not the lists' clear one.
+    m_picker->completer()->popup()->setProperty("popupList", true);
+    m_picker->completer()->popup()->setObjectName(u"transformCompletions"_s);
     m_picker->setCurrentIndex(editing ? m_picker->findData(m_existing->transformId) : -1);
     m_picker->setEnabled(!editing);
     pickerLabel->setBuddy(m_picker);

@@ -577,5 +577,11 @@ void FullWindowView::showTierMenu()
         connect(action, &QAction::triggered, this,
                 [this, choice] { m_controller.chooseTier(choice); });
     }
-    menu.exec(m_tier->mapToGlobal(QPoint(0, m_tier->height())));
+    // Under the button, kept inside the window: the button sits at the window's right edge,
+    // where a menu opened at its left corner ran past the edge and lost its details.
+    const QSize size = menu.sizeHint().boundedTo(menu.maximumSize());
+    const QRect window(mapToGlobal(QPoint(0, 0)), this->size());
+    const QPoint below = m_tier->mapToGlobal(QPoint(0, m_tier->height()));
+    const int x = std::max(window.left(), std::min(below.x(), window.right() + 1 - size.width()));
+    menu.exec(QPoint(x, below.y()));
 }
