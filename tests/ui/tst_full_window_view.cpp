@@ -350,14 +350,17 @@ void TestFullWindowView::buttonsAreIconsWithNames()
 
 void TestFullWindowView::theTierMenuOpensInsideTheWindow()
 {
-    // The tier button sits at the window's right edge; its menu stays inside the window.
+    // The tier button sits at the window's right edge; its menu stays inside the window
+    // and is as wide as its rows need (the model ids were cut).
     m_app->window().resize(1000, 700);
     QRect menuShown;
+    int menuNeeds = 0;
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             menuShown = menu->geometry();
+            menuNeeds = menu->sizeHint().width();
             menu->close();
             poll.stop();
         }
@@ -366,6 +369,8 @@ void TestFullWindowView::theTierMenuOpensInsideTheWindow()
     QTest::mouseClick(m_view->tierSelector(), Qt::LeftButton);
     QTRY_VERIFY(!menuShown.isNull());
     const QRect window(m_app->window().mapToGlobal(QPoint(0, 0)), m_app->window().size());
+    QVERIFY2(menuShown.width() >= menuNeeds,
+             qPrintable(u"%1 < %2"_s.arg(menuShown.width()).arg(menuNeeds)));
     QVERIFY2(window.contains(menuShown), qPrintable(u"%1,%2 %3x%4"_s.arg(menuShown.x())
                                                         .arg(menuShown.y())
                                                         .arg(menuShown.width())

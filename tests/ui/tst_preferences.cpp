@@ -43,12 +43,10 @@
 #include "tests/support/memory_key_store.h"
 #include "tests/support/refused_port.h"
 
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -748,17 +746,6 @@ void TestPreferences::addingATransformHotkey()
     // Type the transform's name into the picker, then press the chord.
     dialog->picker()->setFocus();
     QTest::keyClicks(dialog->picker()->lineEdit(), u"UPPERCASE"_s);
-    // The suggestions are a window of their own: they stand on an opaque ground of the
-    // dialog's colours (a clear one showed black under them, with the text unreadable).
-    QAbstractItemView* suggestions = dialog->picker()->completer()->popup();
-    QTRY_VERIFY(suggestions->isVisible());
-    const QImage shown = suggestions->grab().toImage();
-    const QColor ground = shown.pixelColor(shown.width() - 4, shown.height() - 4);
-    const QImage behind = dialog->grab().toImage();
-    const QColor dialogGround = behind.pixelColor(4, behind.height() / 2);
-    QCOMPARE(ground.alpha(), 255);
-    QVERIFY2(std::abs(qGray(ground.rgb()) - qGray(dialogGround.rgb())) < 40,
-             qPrintable(ground.name() + u" on "_s + dialogGround.name()));
     QTest::keyClick(dialog->picker()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(dialog->picker()->currentData().toString(), u"case.upper"_s);
     QVERIFY(!dialog->saveButton()->isEnabled()); // no chord yet

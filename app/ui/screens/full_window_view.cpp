@@ -558,20 +558,27 @@ void FullWindowView::renderOutput()
         m_runClock.stop();
 }
 
+namespace {
+// Wide enough for a model id and its price.
+constexpr int kTierDetailWidth = 320;
+} // namespace
+
 void FullWindowView::showTierMenu()
 {
     QMenu menu(this);
     menu.setObjectName(u"tierMenu"_s);
-    menu.setMaximumWidth(340);
     menu.addAction(u"Model tier for AI transforms"_s)->setEnabled(false);
     menu.addSeparator();
     for (const TierMenuRow& row : m_controller.tierMenu()) {
-        // The detail stands right-aligned in the menu's second column.
-        QAction* action = menu.addAction(row.name + u'\t' + row.detail);
+        // The detail stands right-aligned in the menu's second column; a long one (an error)
+        // is shortened whole, with all of it in the tooltip.
+        const QString detail =
+            menu.fontMetrics().elidedText(row.detail, Qt::ElideRight, kTierDetailWidth);
+        QAction* action = menu.addAction(row.name + u'\t' + detail);
         action->setIcon(row.checked ? ThemeIcons::icon(IconName::check, IconRole::primary)
                                     : QIcon());
         action->setIconVisibleInMenu(true);
-        if (row.detailIsError)
+        if (row.detailIsError || detail != row.detail)
             action->setToolTip(row.detail);
         const TierChoice choice = row.choice;
         connect(action, &QAction::triggered, this,
