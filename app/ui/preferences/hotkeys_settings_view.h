@@ -7,6 +7,8 @@
 
 class AllTransformsHolder;
 class AppSettingsNotifier;
+class DesktopShortcutBinding;
+class DesktopShortcutsPanel;
 class HotkeyRecordingNotifier;
 class KeyCapsView;
 class QLabel;
@@ -28,6 +30,8 @@ public:
         AllTransformsHolder& transforms;
         HotkeyRecordingNotifier& recording;
         ChordProbe probe;
+        // Where the desktop's own shortcuts carry the hotkeys; null: not offered here.
+        DesktopShortcutBinding* shortcutBinding = nullptr;
     };
 
     explicit HotkeysSettingsView(Sources sources, QWidget* parent = nullptr);
@@ -37,6 +41,7 @@ public:
     QToolButton* changeGlobalButton() const { return m_changeGlobal; }
     QPushButton* addButton() const { return m_add; }
     QWidget* tileList() const { return m_tiles; }
+    DesktopShortcutsPanel* desktopShortcuts() const { return m_desktopShortcuts; }
 
     // The global hotkey dialog (HotkeySetting._edit).
     void editGlobalHotkey();
@@ -61,4 +66,5 @@ private:
     QLabel* m_empty = nullptr;
     QWidget* m_tiles = nullptr;
     QVBoxLayout* m_tilesLayout = nullptr;
+    DesktopShortcutsPanel* m_desktopShortcuts = nullptr;
 };

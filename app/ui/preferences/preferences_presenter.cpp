@@ -93,7 +93,8 @@ std::vector<PreferencesDialog::Page> makePreferencesPages(const PreferencesServi
                              return new HotkeysSettingsView(
                                  {state.appSettingsProvider(), state.transformHotkeysProvider(),
                                   state.allTransformsProvider(),
-                                  state.hotkeyRecordingActiveProvider(), services.probeHotkey});
+                                  state.hotkeyRecordingActiveProvider(), services.probeHotkey,
+                                  services.shortcutBinding});
                          })});
     // The usage record keeps transform ids; the page shows the names they go by now.
     AllTransformsHolder& transforms = state.allTransformsProvider();
