@@ -16,11 +16,13 @@ work="$(mktemp -d)"
 mkdir -p "$work/shots"
 app_pid=""
 editor_pid=""
+input_pid=""
 step=0
+sent=0
 
 finish() {
-    for pid in $app_pid $editor_pid; do kill "$pid" 2>/dev/null; done
-    for pid in $app_pid $editor_pid; do wait "$pid" 2>/dev/null; done
+    for pid in $app_pid $editor_pid $input_pid; do kill "$pid" 2>/dev/null; done
+    for pid in $app_pid $editor_pid $input_pid; do wait "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap finish EXIT
@@ -43,8 +45,23 @@ fail() {
     exit 1
 }
 
+# One input session for the whole run: the seat has a keyboard only while one lasts.
+mkfifo "$work/input"
+: >"$work/input-done"
+timeout 280 python3 "$here/mutter_input.py" --serve "$work/input" "$work/input-done" \
+    >"$work/input.log" 2>&1 &
+input_pid=$!
+
+# Sends the steps and waits until they were played.
 input() {
-    timeout 60 python3 "$here/mutter_input.py" "$@" || fail "could not send input $*"
+    sent=$((sent + 1))
+    echo "$*" >"$work/input"
+    for _ in $(seq 1 300); do
+        [ "$(wc -l <"$work/input-done")" -ge "$sent" ] && break
+        kill -0 "$input_pid" 2>/dev/null || fail "the input session ended: $(cat "$work/input.log")"
+        sleep 0.1
+    done
+    [ "$(sed -n "${sent}p" "$work/input-done")" = ok ] || fail "could not send input $*"
 }
 
 # Waits up to $2 seconds for the program's log to hold $1.
@@ -98,7 +115,7 @@ sleep 1
 shot program-started
 
 # The editor still has the keyboard: the program covered nothing.
-input key:ctrl+a sleep:300 key:ctrl+shift+comma
+input click:640,400 sleep:300 key:ctrl+a sleep:300 key:ctrl+shift+comma
 log_shows "palette: searched" 1 || true
 sleep 2
 shot palette

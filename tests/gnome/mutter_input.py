@@ -3,10 +3,14 @@
 """Keys and clicks for a headless GNOME session through Mutter's remote-desktop D-Bus API.
 
     mutter_input.py key:ctrl+shift+comma type:upper sleep:300 click:820,340 key:enter
+    mutter_input.py --serve COMMANDS DONE
 
 Keys are evdev codes sent as the compositor's own input, so global shortcuts see them as
-a keyboard would. A new session drops its very first event, so each run starts with a
-Shift tap that may be lost.
+a keyboard would. A new session drops its very first event, so each session starts with a
+Shift tap that may be lost. The seat has a keyboard only while a session runs, and without
+one no window gets the keyboard focus (nor the selections that follow it): --serve keeps
+one session for the whole test, reading a line of steps at a time from the COMMANDS pipe
+and appending a line to DONE after each.
 """
 import sys
 import time
@@ -24,55 +28,84 @@ KEYS = {
 BTN_LEFT = 0x110
 
 
-def main(steps):
-    bus = dbus.SessionBus()
-    remote = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop",
-                                           "/org/gnome/Mutter/RemoteDesktop"),
-                            "org.gnome.Mutter.RemoteDesktop")
-    path = remote.CreateSession()
-    session = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop", path),
-                             "org.gnome.Mutter.RemoteDesktop.Session")
-    session.Start()
-    time.sleep(0.3)
+class Input:
+    def __init__(self):
+        bus = dbus.SessionBus()
+        remote = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop",
+                                               "/org/gnome/Mutter/RemoteDesktop"),
+                                "org.gnome.Mutter.RemoteDesktop")
+        path = remote.CreateSession()
+        self.session = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop", path),
+                                      "org.gnome.Mutter.RemoteDesktop.Session")
+        self.session.Start()
+        time.sleep(0.3)
+        self.key(KEYS["shift"], True)
+        self.key(KEYS["shift"], False)
+        time.sleep(0.1)
 
-    def key(code, down):
-        session.NotifyKeyboardKeycode(dbus.UInt32(code), dbus.Boolean(down))
+    def key(self, code, down):
+        self.session.NotifyKeyboardKeycode(dbus.UInt32(code), dbus.Boolean(down))
 
-    key(KEYS["shift"], True)
-    key(KEYS["shift"], False)
-    time.sleep(0.1)
-    try:
+    def run(self, steps):
         for step in steps:
             kind, _, value = step.partition(":")
             if kind == "key":
                 codes = [KEYS[name] for name in value.split("+")]
                 for code in codes:
-                    key(code, True)
+                    self.key(code, True)
                 for code in reversed(codes):
-                    key(code, False)
+                    self.key(code, False)
             elif kind == "type":
                 for letter in value:
-                    key(KEYS[letter if letter != " " else "space"], True)
-                    key(KEYS[letter if letter != " " else "space"], False)
+                    name = letter if letter != " " else "space"
+                    self.key(KEYS[name], True)
+                    self.key(KEYS[name], False)
                     time.sleep(0.03)
             elif kind == "click":
                 x, y = (float(v) for v in value.split(","))
                 # Home the pointer in the top-left corner (hot corners are off), then move.
-                session.NotifyPointerMotionRelative(-5000.0, -5000.0)
+                self.session.NotifyPointerMotionRelative(-5000.0, -5000.0)
                 time.sleep(0.05)
-                session.NotifyPointerMotionRelative(x, y)
+                self.session.NotifyPointerMotionRelative(x, y)
                 time.sleep(0.1)
-                session.NotifyPointerButton(dbus.Int32(BTN_LEFT), True)
-                session.NotifyPointerButton(dbus.Int32(BTN_LEFT), False)
+                self.session.NotifyPointerButton(dbus.Int32(BTN_LEFT), True)
+                self.session.NotifyPointerButton(dbus.Int32(BTN_LEFT), False)
             elif kind == "sleep":
                 time.sleep(int(value) / 1000)
             else:
                 raise SystemExit("unknown step " + step)
             time.sleep(0.05)
-    finally:
+
+    def stop(self):
         time.sleep(0.1)
-        session.Stop()
+        self.session.Stop()
+
+
+def serve(commands, done):
+    device = Input()
+    try:
+        while True:
+            with open(commands) as pipe:
+                for line in pipe:
+                    if line.strip() == "quit":
+                        return
+                    try:
+                        device.run(line.split())
+                        answer = "ok"
+                    except (KeyError, SystemExit, dbus.DBusException) as error:
+                        answer = "error " + str(error).replace("\n", " ")
+                    with open(done, "a") as out:
+                        out.write(answer + "\n")
+    finally:
+        device.stop()
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    if sys.argv[1:2] == ["--serve"]:
+        serve(sys.argv[2], sys.argv[3])
+    else:
+        device = Input()
+        try:
+            device.run(sys.argv[1:])
+        finally:
+            device.stop()
