@@ -352,9 +352,12 @@ void TestDesktopE2e::aResultWithNowhereToGoIsAnnouncedAndTheClipboardComesBack()
     m_editor->quit();
     press(u"ctrl+Return"_s);
 
-    QVERIFY(waitUntil([&] { return !notifications.shown().isEmpty(); }));
+    // (With no tray, the start itself said once that the program runs.)
+    QVERIFY(waitUntil([&] {
+        return !notifications.shown().isEmpty() &&
+               notifications.shown().constLast().summary == u"Result copied — press Ctrl+V"_s;
+    }));
     const NotificationService::Shown notice = notifications.shown().constLast();
-    QCOMPARE(notice.summary, u"Result copied — press Ctrl+V"_s);
     QCOMPARE(notice.actions.size(), 2);
     QVERIFY(
         waitUntil([] { return QGuiApplication::clipboard()->text() == u"ALPHA BETA GAMMA\n"_s; }));
@@ -606,7 +609,7 @@ void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
              u"Quellor Text is running — press Ctrl+Shift+, after selecting text"_s);
     QCOMPARE(notifications.shown().first().actions.value(1), u"Open Quellor Text"_s);
     QVERIFY(visibleAppWindow().isEmpty());
-    QVERIFY(!m_app->log().contains(u"dialog: shown launchAtLoginPrompt"_s));
+    QCOMPARE(m_app->log().count(u"dialog: shown launchAtLoginPrompt"_s), 1);
     notifications.chooseAction(notifications.shown().first().id,
                                notifications.shown().first().actions.value(0));
     QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
@@ -620,8 +623,9 @@ void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
     // Said once: the third start is as quiet and shows no notification; starting the
     // program again brings the window.
     QVERIFY(m_app->start({}));
-    QVERIFY(logShows(*m_app, u"started without a window"_s));
-    QCOMPARE(m_app->startAgain().exitCode, 0);
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"started without a window"_s) == 2; }));
+    const ProcessResult again = m_app->startAgain();
+    QVERIFY2(again.exitCode == 0, again.err.constData());
     QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
     QCOMPARE(notifications.shown().size(), 1);
 }
