@@ -24,51 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A desktop's shortcut list in memory: GNOME-like (it binds) or sway-like (lines only).
-class MemoryShortcuts : public DesktopShortcuts {
-public:
-    bool writable = true;
-    std::optional<QString> refusal;
-    QList<std::pair<QString, QString>> entries;
-    int binds = 0;
-
-    QString place() const override
-    {
-        return writable ? u"in GNOME's keyboard shortcuts"_s : u"by your sway config"_s;
-    }
-    QString chordText(const KeyChord& chord) const override
-    {
-        return u"<"_s + describeChord(chord) + u">"_s;
-    }
-    std::optional<QString> bind(const QList<DesktopShortcut>& shortcuts) override
-    {
-        ++binds;
-        if (!writable)
-            return u"sway binds keys only in its config"_s;
-        if (refusal)
-            return refusal;
-        entries.clear();
-        for (const DesktopShortcut& shortcut : shortcuts)
-            entries.append({shortcut.id, chordText(shortcut.chord)});
-        return std::nullopt;
-    }
-    std::optional<QString> unbind() override
-    {
-        entries.clear();
-        return std::nullopt;
-    }
-    QList<std::pair<QString, QString>> bound() const override { return entries; }
-    bool canBind() const override { return writable; }
-    QStringList configLines(const QList<DesktopShortcut>& shortcuts) const override
-    {
-        QStringList lines;
-        for (const DesktopShortcut& shortcut : shortcuts)
-            lines.append(u"bindsym "_s + chordText(shortcut.chord) + u" exec q " +
-                         shortcut.arguments.join(u' '));
-        return lines;
-    }
-};
-
 KeyChord chord(int key, QStringList modifiers)
 {
     return KeyChord::create(KeyboardKey::logical(std::uint32_t(key)), std::move(modifiers));
@@ -94,7 +49,7 @@ private:
     void showPanel();
 
     std::unique_ptr<DesktopState> m_desktop;
-    MemoryShortcuts m_shortcuts;
+    MemoryDesktopShortcuts m_shortcuts;
     std::unique_ptr<DesktopShortcutBinding> m_binding;
     std::unique_ptr<QWidget> m_window;
     DesktopShortcutsPanel* m_panel = nullptr;
@@ -103,7 +58,7 @@ private:
 void TestDesktopShortcuts::init()
 {
     m_desktop = std::make_unique<DesktopState>(this);
-    m_shortcuts = MemoryShortcuts();
+    m_shortcuts = MemoryDesktopShortcuts();
     m_binding = std::make_unique<DesktopShortcutBinding>(
         m_shortcuts, m_desktop->state.appSettingsProvider(),
         m_desktop->state.transformHotkeysProvider());
