@@ -193,8 +193,10 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     setIdentity();
     const QStringList arguments = QCoreApplication::arguments();
-    // The desktop's own shortcuts are the host's to write.
-    if (arguments.value(1) == u"hotkeys")
+    // The desktop's own shortcuts are the host's to write; usage mistakes are the command
+    // line's to answer.
+    if (arguments.size() == 3 && arguments.at(1) == u"hotkeys" &&
+        (arguments.at(2) == u"bind" || arguments.at(2) == u"unbind"))
         return runHotkeysCommand(arguments.mid(2));
     return runCommandLine(arguments);
 }
