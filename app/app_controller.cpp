@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/app_controller.h"
 
+#include "app/core/settings/preference_keys.h"
+#include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
+#include "app/providers/desktop_shortcut_binding.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
 #include "app/providers/system_status_notifiers.h"
@@ -13,6 +16,7 @@
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/clipboard_manager.h"
 #include "app/services/platform/desktop_facilities.h"
+#include "app/services/platform/desktop_notifications.h"
 #include "app/services/platform/hotkey_service.h"
 #include "app/services/platform/startup_service.h"
 #include "app/services/platform/tray_service.h"
@@ -347,6 +351,8 @@ void AppController::openPaletteOnCapture()
 
 QFuture<void> AppController::onHotkey()
 {
+    if (m_shortcutBinding && m_shortcutBinding->takePress())
+        return QtFuture::makeReadyFuture();
     WindowService& window = m_state.windowServiceProvider();
     if (m_state.appModeProvider().value() == AppMode::palette && window.isVisible()) {
         if (paletteSettled())
@@ -366,6 +372,8 @@ QFuture<void> AppController::onHotkey()
 
 QFuture<void> AppController::onTransformHotkey(const QString& transformId)
 {
+    if (m_shortcutBinding && m_shortcutBinding->takePress())
+        return QtFuture::makeReadyFuture();
     const std::optional<TransformHotkey> assignment =
         m_state.transformHotkeysProvider().assignmentFor(transformId);
     if (!assignment)
@@ -375,6 +383,8 @@ QFuture<void> AppController::onTransformHotkey(const QString& transformId)
 
 QFuture<void> AppController::onTriggerCommand(const QString& transformId)
 {
+    if (m_shortcutBinding && m_shortcutBinding->takePress())
+        return QtFuture::makeReadyFuture();
     const std::optional<TransformHotkey> assignment =
         m_state.transformHotkeysProvider().assignmentFor(transformId);
     const bool known = std::any_of(m_state.allTransformsProvider().value().cbegin(),
@@ -530,6 +540,35 @@ void AppController::onShowRequested()
 {
     m_state.windowServiceProvider().showFullWindow();
     m_state.appModeProvider().replace(AppMode::fullWindow);
+    if (std::exchange(m_firstShowPending, false))
+        maybePromptLaunchAtLogin();
+}
+
+bool AppController::trayAvailable() const
+{
+    const DesktopFacilities& desktop = m_state.desktopFacilitiesProvider();
+    return !desktop.trayAvailable || desktop.trayAvailable();
+}
+
+void AppController::runWithoutWindow()
+{
+    qInfo().noquote() << "[Quellor Text] No system tray: started without a window; starting "
+                         "Quellor Text again opens it.";
+    const DesktopFacilities& desktop = m_state.desktopFacilitiesProvider();
+    if (desktop.runInBackground)
+        desktop.runInBackground();
+    PreferencesStore& store = m_state.preferencesStoreProvider();
+    if (store.value(prefs::backgroundNoticeShown) || !desktop.notifications)
+        return;
+    const std::optional<KeyChord>& hotkey = m_state.appSettingsProvider().value().hotkey;
+    const QString notice = u"Quellor Text is running — press %1 after selecting text"_s.arg(
+        describeChord(hotkey ? *hotkey : HotkeyService::defaultHotKey()));
+    QPointer<AppController> self(this);
+    if (desktop.notifications->notify(notice, {}, u"Open Quellor Text"_s, [self] {
+            if (self && !self->m_disposed)
+                self->onShowRequested();
+        }))
+        store.set(prefs::backgroundNoticeShown, true);
 }
 
 QFuture<void> AppController::showWindowWhenReady()
@@ -538,9 +577,19 @@ QFuture<void> AppController::showWindowWhenReady()
         .wasLaunchedAtLogin()
         .then(this,
               [this](bool atLogin) -> QFuture<void> {
-                  // A login launch starts quietly, in the tray only.
-                  if (atLogin || m_disposed)
+                  if (m_disposed)
                       return QtFuture::makeReadyFuture();
+                  // A login launch starts quietly, in the tray only. With no tray, any start
+                  // does, the welcome aside: the window would cover what the user works in,
+                  // and starting the program again brings it.
+                  const bool tray = trayAvailable();
+                  if (atLogin ||
+                      (!tray && m_state.appSettingsProvider().value().hasCompletedOnboarding)) {
+                      if (!tray)
+                          runWithoutWindow();
+                      m_firstShowPending = !atLogin;
+                      return QtFuture::makeReadyFuture();
+                  }
                   m_state.windowServiceProvider().showFullWindow();
                   QFuture<void> onboarding = QtFuture::makeReadyFuture();
                   if (!m_state.appSettingsProvider().value().hasCompletedOnboarding)

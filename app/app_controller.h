@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppActions;
+class DesktopShortcutBinding;
 class HotkeyService;
 class StateContainer;
 class TrayService;
@@ -54,6 +55,10 @@ public:
     // The second start of the program asked this one to show itself.
     void onShowRequested();
 
+    // Where the desktop's own shortcuts carry the hotkeys: a press there first answers a
+    // waiting "press it now" check.
+    void setShortcutBinding(DesktopShortcutBinding* binding) { m_shortcutBinding = binding; }
+
     HotkeyService* hotkeyService() const { return m_hotkeys.get(); }
     TrayService* tray() const { return m_tray.get(); }
 
@@ -74,6 +79,10 @@ private:
     void relayAvailableUpdate();
     QFuture<void> showWindowWhenReady();
     QFuture<void> maybePromptLaunchAtLogin();
+    bool trayAvailable() const;
+    // No tray holds the program: asks the desktop to let it run without a window and, the
+    // first time only, says that it runs and how to reach it.
+    void runWithoutWindow();
     void warmUpReferenceFiles();
     // "Hotkeys set up: Ctrl+Shift+,; 1 of 1 transform hotkeys." (with `when` after "up").
     void logRegisteredHotkeys(const QString& when,
@@ -106,4 +115,8 @@ private:
     bool m_captureOnFocus = false;
     std::optional<std::pair<QString, bool>> m_runAfterCapture;
     bool m_disposed = false;
+    // A start with no tray left the window closed: the first time the user asks for it,
+    // the steps of a first showing run.
+    bool m_firstShowPending = false;
+    DesktopShortcutBinding* m_shortcutBinding = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/app_controller.h"
 #include "app/core/settings/preferences_store.h"
 #include "app/providers/app_settings_notifier.h"
+#include "app/providers/desktop_shortcut_binding.h"
 #include "app/providers/state_container.h"
 #include "app/services/platform/app_actions.h"
 #include "app/services/platform/hotkey_service.h"
@@ -93,6 +94,9 @@ void DesktopApp::start()
     m_facilities.primarySelection = m_host.primarySelection;
     m_facilities.notifications = m_host.notifications;
     m_facilities.hotkeys = m_host.hotkeys;
+    m_facilities.desktopShortcuts = m_host.desktopShortcuts;
+    m_facilities.trayAvailable = m_host.trayAvailable;
+    m_facilities.runInBackground = m_host.runInBackground;
     m_facilities.window = m_windowControl.get();
     m_facilities.screens = m_windowControl.get();
     m_state->overrideDesktopFacilities(&m_facilities);
@@ -128,7 +132,13 @@ void DesktopApp::start()
     m_window->setFullWindowScreen(fullScreen);
     registerDialogs();
 
+    if (m_host.desktopShortcuts) {
+        m_shortcutBinding = std::make_unique<DesktopShortcutBinding>(
+            *m_host.desktopShortcuts, m_state->appSettingsProvider(),
+            m_state->transformHotkeysProvider());
+    }
     m_controller = std::make_unique<AppController>(*m_state, *m_actions);
+    m_controller->setShortcutBinding(m_shortcutBinding.get());
 
     // Settings, drawn over the full window; the hotkey dialogs probe chords through the
     // controller's hotkey service, after the releases the recording flag caused.
@@ -139,6 +149,7 @@ void DesktopApp::start()
         return hotkeys ? hotkeys->probe(chord) : QtFuture::makeReadyFuture();
     };
     services.directUpdates = m_state->updateConfigProvider().isDirect();
+    services.shortcutBinding = m_shortcutBinding.get();
     services.permissionCard = [this] {
         return new AccessibilityPermissionCard(m_state->accessibilityStatusProvider(),
                                                m_state->accessibilityServiceProvider(),
@@ -172,7 +183,7 @@ void DesktopApp::start()
 void DesktopApp::registerDialogs()
 {
     m_actions->setDialogPresenter(AppActions::Dialog::onboarding, [this](const QVariant&) {
-        return showOnboardingDialog(m_window.get(), *m_state, *m_actions);
+        return showOnboardingDialog(m_window.get(), *m_state, *m_actions, m_shortcutBinding.get());
     });
     m_actions->setDialogPresenter(
         AppActions::Dialog::accessibilityRequired, [this](const QVariant&) {

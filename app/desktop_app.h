@@ -13,6 +13,7 @@
 
 class AppActions;
 class AppController;
+class DesktopShortcutBinding;
 class FullWindowController;
 class FullWindowSidebar;
 class MainWindow;
@@ -39,6 +40,9 @@ struct DesktopHost {
     ClipboardAccess* clipboard = nullptr;          // null: Qt's clipboard
     PrimarySelection* primarySelection = nullptr;  // null: capture with a copy chord
     DesktopNotifications* notifications = nullptr; // null: notices go to the log only
+    DesktopShortcuts* desktopShortcuts = nullptr;  // null: none to offer
+    std::function<bool()> trayAvailable{};         // empty: a tray shows our icon
+    std::function<void()> runInBackground{};       // empty: nothing to ask the desktop
 };
 
 // The composition root of the desktop program: opens the preferences and the pricing
@@ -89,6 +93,7 @@ private:
     std::unique_ptr<AppActions> m_actions;
     std::unique_ptr<FullWindowSidebar> m_sidebar;
     std::unique_ptr<FullWindowController> m_fullWindow;
+    std::unique_ptr<DesktopShortcutBinding> m_shortcutBinding;
     std::unique_ptr<AppController> m_controller;
     std::unique_ptr<PreferencesPresenter> m_preferences;
 };

@@ -4,18 +4,23 @@
 #include "app/core/settings/preferences_store.h"
 #include "app/desktop_app.h"
 #include "app/providers/state_container.h"
+#include "app/services/platform/desktop_shortcuts.h"
 #include "app/services/platform/method_channel.h"
 #include "app_version.h"
 #include "host/channels/host_channels.h"
 #include "host/desktop_backend.h"
 #include "host/front_window.h"
+#include "host/hotkeys_command.h"
 #include "host/single_instance.h"
+#include "host/xdg/background_portal.h"
 #include "host/xdg/xdg_autostart.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -122,6 +127,17 @@ int runDesktop(int argc, char* argv[], const DesktopRequest& request)
 
     DesktopHost host = desktop.facilities();
     host.channels = channels.libraryEnds();
+    // Where no portal binds the hotkeys, the desktop's own shortcuts can run `trigger`.
+    std::unique_ptr<DesktopShortcuts> desktopShortcuts;
+    if (desktop.captureAccess().gaps.contains(CaptureAccess::Gap::noGlobalShortcuts))
+        desktopShortcuts = sessionDesktopShortcuts(QCoreApplication::applicationFilePath());
+    host.desktopShortcuts = desktopShortcuts.get();
+    host.trayAvailable = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    };
+    host.runInBackground = [&application] {
+        background_portal::request(QDBusConnection::sessionBus(), &application);
+    };
 
     DesktopApp app(std::move(host));
     QObject::connect(&instance, &SingleInstance::showRequested, &app, &DesktopApp::showWindow);
@@ -176,5 +192,11 @@ int main(int argc, char* argv[])
     // The command line needs no display, so only a core application is created.
     QCoreApplication application(argc, argv);
     setIdentity();
-    return runCommandLine(QCoreApplication::arguments());
+    const QStringList arguments = QCoreApplication::arguments();
+    // The desktop's own shortcuts are the host's to write; usage mistakes are the command
+    // line's to answer.
+    if (arguments.size() == 3 && arguments.at(1) == u"hotkeys" &&
+        (arguments.at(2) == u"bind" || arguments.at(2) == u"unbind"))
+        return runHotkeysCommand(arguments.mid(2));
+    return runCommandLine(arguments);
 }

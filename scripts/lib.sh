@@ -11,18 +11,21 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 BUILD_PACKAGES=(g++ cmake ninja-build ccache qt6-base-dev qt6-svg-dev libqt6svg6
     libqt6sql6-sqlite libsqlite3-dev qtkeychain-qt6-dev libsecret-1-0 libx11-dev libx11-xcb-dev
     libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev fonts-inter
-    qt6-wayland libwayland-dev libwayland-bin libxkbcommon-dev)
+    qt6-wayland libwayland-dev libwayland-bin libxkbcommon-dev libglib2.0-dev)
 # Packages only the tests need: the sanitizer and fuzzing toolchain, the format check.
 # The desktop tests run a real X server, window manager, tray and editor, and a headless
 # Wayland compositor with a Wayland-native editor. The package test builds the .deb
 # (dpkg-shlibdeps) and runs the desktop's validators on it. The KDE test runs KWin with the
 # desktop portal and its KDE backend (a Qt 5 program, so Qt 5's Wayland plugin), presses
 # keys through KWin's fake-input protocol (described in plasma-wayland-protocols) and takes
-# screenshots with spectacle. git is the independent reference of the word-diff tests.
+# screenshots with spectacle. GNOME runs headless with its portal backend, its shortcut
+# daemon and its screenshot tool (python3-dbus drives Mutter's remote-desktop input). git
+# is the independent reference of the word-diff tests.
 TEST_PACKAGES=(clang libclang-rt-14-dev clang-format gnome-keyring dbus xvfb xauth openbox
     x11-utils xdotool xclip featherpad trayer sway wtype wl-clipboard mousepad foot copyq dpkg-dev
     desktop-file-utils appstream kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
-    plasma-wayland-protocols libkf5globalaccel-bin kde-spectacle git)
+    plasma-wayland-protocols libkf5globalaccel-bin kde-spectacle git
+    gnome-shell mutter xdg-desktop-portal-gnome gnome-settings-daemon gnome-screenshot python3-dbus)
 
 log() {
     printf '\033[1m==> %s\033[0m\n' "$*" >&2

@@ -178,6 +178,11 @@ const QList<CliCommand>& cliCommands()
          .operands = {{.name = u"PAGE"_s, .choices = settingsPages(), .optional = true}},
          .help = u"open Settings on PAGE (general when none is given) in the running Quellor "
                  u"Text, starting it when none runs"_s},
+        {.name = u"hotkeys"_s,
+         .operands = {{.name = u"ACTION"_s, .choices = {u"bind"_s, u"unbind"_s}}},
+         .help = u"bind: add the hotkeys to the desktop's own keyboard shortcuts (GNOME), each "
+                 u"running `trigger`, and print where each went (on sway, the config lines to "
+                 u"add); unbind: remove ours"_s},
         {.name = u"trigger"_s,
          .options = {{u"--transform"_s, u"ID"_s,
                       u"apply transform ID instead of opening the palette"_s}},

@@ -53,7 +53,9 @@ bool DesktopNotifier::notify(const QString& summary, const QString& body,
                 const QDBusPendingReply<uint> reply = *done;
                 done->deleteLater();
                 if (reply.isError()) {
-                    qWarning().noquote() << "[Quellor Text] No notification service answered.";
+                    qWarning().noquote()
+                        << u"[Quellor Text] No notification service answered (%1)."_s.arg(
+                               reply.error().name());
                     return;
                 }
                 m_actions.insert(reply.value(), onAction);

@@ -53,6 +53,8 @@ private slots:
     void transformHotkeyWhileThePaletteIsOpenRunsThere();
     void hotkeysFollowSettingsAndRecording();
     void firstShowDependsOnHowTheProgramStarted();
+    void withoutATrayAStartOpensNoWindowAndSaysSoOnce_data();
+    void withoutATrayAStartOpensNoWindowAndSaysSoOnce();
     void closeHidesAndOnlyUserResizesAreStored();
     void menuCallsFromTheHostRunTheActions();
     void trayOffersLaunchAtLoginAndFollowsItsState();
@@ -305,6 +307,62 @@ void TestAppController::firstShowDependsOnHowTheProgramStarted()
     QVERIFY(m_window->visible);
     QVERIFY(!m_window->paletteForm);
     QCOMPARE(m_window->currentSize, QSize(1000, 700));
+}
+
+void TestAppController::withoutATrayAStartOpensNoWindowAndSaysSoOnce_data()
+{
+    QTest::addColumn<bool>("atLogin");
+    QTest::addColumn<bool>("customHotkey");
+    QTest::newRow("started by the user") << false << false;
+    QTest::newRow("started at login, own hotkey") << true << true;
+}
+
+void TestAppController::withoutATrayAStartOpensNoWindowAndSaysSoOnce()
+{
+    QFETCH(bool, atLogin);
+    QFETCH(bool, customHotkey);
+    int backgroundAsks = 0;
+    m_desktop->facilities.trayAvailable = [] {
+        return false;
+    };
+    m_desktop->facilities.runInBackground = [&] {
+        ++backgroundAsks;
+    };
+    m_host->launchedAtLogin = atLogin;
+    awaitFuture(m_state->appSettingsProvider().setOnboardingCompleted());
+    QString chordText = u"Ctrl+Shift+,"_s;
+    if (customHotkey) {
+        awaitFuture(m_state->appSettingsProvider().setHotkey(
+            chord(Qt::Key_Space, {u"control"_s, u"alt"_s})));
+        chordText = u"Ctrl+Alt+Space"_s;
+    }
+    m_controller->initialize();
+    const QString notice =
+        u"Quellor Text is running — press %1 after selecting text"_s.arg(chordText);
+    QTRY_COMPARE(m_desktop->notices.summaries, QStringList{notice});
+    QCOMPARE(backgroundAsks, 1);
+    QVERIFY(!m_window->calls.contains(u"show"_s));
+    QCOMPARE(m_desktop->notices.actionLabel, u"Open Quellor Text"_s);
+
+    // The notification's action opens the full window.
+    m_desktop->notices.action();
+    QVERIFY(m_window->visible);
+    QVERIFY(!m_window->paletteForm);
+
+    // The next start is as quiet and says nothing again.
+    awaitFuture(m_controller->dispose());
+    m_window->visible = false;
+    m_window->calls.clear();
+    m_controller = std::make_unique<AppController>(*m_state, *m_actions, [this] { return m_now; });
+    QSignalSpy shown(m_controller.get(), &AppController::firstShowDone);
+    m_controller->initialize();
+    QVERIFY(shown.wait());
+    QCOMPARE(backgroundAsks, 2);
+    QCOMPARE(m_desktop->notices.summaries.size(), 1);
+    QVERIFY(!m_window->calls.contains(u"show"_s));
+    // A second start of the program asks for the window: it shows.
+    m_controller->onShowRequested();
+    QVERIFY(m_window->visible);
 }
 
 void TestAppController::closeHidesAndOnlyUserResizesAreStored()

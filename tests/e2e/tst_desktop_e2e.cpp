@@ -383,9 +383,12 @@ void TestDesktopE2e::aResultWithNowhereToGoIsAnnouncedAndTheClipboardComesBack()
     m_editor->quit();
     press(u"ctrl+Return"_s);
 
-    QVERIFY(waitUntil([&] { return !notifications.shown().isEmpty(); }));
+    // (With no tray, the start itself said once that the program runs.)
+    QVERIFY(waitUntil([&] {
+        return !notifications.shown().isEmpty() &&
+               notifications.shown().constLast().summary == u"Result copied — press Ctrl+V"_s;
+    }));
     const NotificationService::Shown notice = notifications.shown().constLast();
-    QCOMPARE(notice.summary, u"Result copied — press Ctrl+V"_s);
     QCOMPARE(notice.actions.size(), 2);
     QVERIFY(
         waitUntil([] { return QGuiApplication::clipboard()->text() == u"ALPHA BETA GAMMA\n"_s; }));
@@ -635,12 +638,36 @@ void TestDesktopE2e::aFirstStartWelcomesAndTheNextOneDoesNot()
     QVERIFY(logShows(*m_app, u"dialog: closed launchAtLoginPrompt"_s));
     m_app->stop();
 
-    // The next start: the window and the second offer, no welcome.
+    // The next start, with no tray to hold the program: no window over the editor and no
+    // welcome; one notification says how to reach it, and its action brings the window
+    // with the second offer.
+    NotificationService notifications;
+    QVERIFY(notifications.isRegistered());
     QVERIFY(m_app->start({}));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.shown().size(), 1, 15000);
+    QCOMPARE(notifications.shown().first().summary,
+             u"Quellor Text is running — press Ctrl+Shift+, after selecting text"_s);
+    QCOMPARE(notifications.shown().first().actions.value(1), u"Open Quellor Text"_s);
+    QVERIFY(visibleAppWindow().isEmpty());
+    QCOMPARE(m_app->log().count(u"dialog: shown launchAtLoginPrompt"_s), 1);
+    notifications.chooseAction(notifications.shown().first().id,
+                               notifications.shown().first().actions.value(0));
     QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
     QVERIFY(
         waitUntil([&] { return m_app->log().count(u"dialog: shown launchAtLoginPrompt"_s) == 2; }));
     QCOMPARE(m_app->log().count(u"dialog: shown onboardingDialog"_s), 1);
+    press(u"Escape"_s);
+    QVERIFY(logShows(*m_app, u"dialog: closed launchAtLoginPrompt"_s));
+    m_app->stop();
+
+    // Said once: the third start is as quiet and shows no notification; starting the
+    // program again brings the window.
+    QVERIFY(m_app->start({}));
+    QVERIFY(waitUntil([&] { return m_app->log().count(u"started without a window"_s) == 2; }));
+    const ProcessResult again = m_app->startAgain();
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    QVERIFY(waitUntil([&] { return !visibleAppWindow().isEmpty(); }));
+    QCOMPARE(notifications.shown().size(), 1);
 }
 
 void TestDesktopE2e::theHotkeyWithoutXTestAsksForWhatIsMissing()

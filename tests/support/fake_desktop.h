@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/services/platform/chord_label.h"
 #include "app/services/platform/clipboard_sequence.h"
 #include "app/services/platform/desktop_notifications.h"
+#include "app/services/platform/desktop_shortcuts.h"
 #include "app/services/platform/global_hotkey_facility.h"
 #include "app/services/platform/keystroke_simulator.h"
 #include "app/services/platform/window_control.h"
@@ -197,4 +199,54 @@ public:
     std::optional<QPoint> pointer;
     std::optional<QList<ScreenInfo>> screens() const override { return list; }
     std::optional<QPoint> pointerPosition() const override { return pointer; }
+};
+
+// A desktop's own shortcut list in memory: GNOME-like (it binds) or sway-like (lines only).
+// Chords are spelt as `spell` says, "<Ctrl+Shift+,>" when it is empty.
+class MemoryDesktopShortcuts : public DesktopShortcuts {
+public:
+    bool writable = true;
+    std::optional<QString> refusal;
+    QList<std::pair<QString, QString>> entries;
+    int binds = 0;
+
+    QString place() const override
+    {
+        return writable ? QStringLiteral("in GNOME's keyboard shortcuts")
+                        : QStringLiteral("by your sway config");
+    }
+    std::function<QString(const KeyChord&)> spell;
+
+    QString chordText(const KeyChord& chord) const override
+    {
+        return spell ? spell(chord)
+                     : QStringLiteral("<") + describeChord(chord) + QStringLiteral(">");
+    }
+    std::optional<QString> bind(const QList<DesktopShortcut>& shortcuts) override
+    {
+        ++binds;
+        if (!writable)
+            return QStringLiteral("sway binds keys only in its config");
+        if (refusal)
+            return refusal;
+        entries.clear();
+        for (const DesktopShortcut& shortcut : shortcuts)
+            entries.append({shortcut.id, chordText(shortcut.chord)});
+        return std::nullopt;
+    }
+    std::optional<QString> unbind() override
+    {
+        entries.clear();
+        return std::nullopt;
+    }
+    QList<std::pair<QString, QString>> bound() const override { return entries; }
+    bool canBind() const override { return writable; }
+    QStringList configLines(const QList<DesktopShortcut>& shortcuts) const override
+    {
+        QStringList lines;
+        for (const DesktopShortcut& shortcut : shortcuts)
+            lines.append(QStringLiteral("bindsym ") + chordText(shortcut.chord) + u" exec q " +
+                         shortcut.arguments.join(u' '));
+        return lines;
+    }
 };

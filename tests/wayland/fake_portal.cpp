@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -288,9 +289,14 @@ int main(int argc, char* argv[])
         portal.keyless = application.arguments().value(at + 1);
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Sessions and requests live below the portal's path, so it answers for the subtree.
+    // The desktop's own portal, started on demand by an earlier program in the session,
+    // lets another take its name over.
     if (!bus.registerVirtualObject(u"/org/freedesktop/portal/desktop"_s, &portal,
                                    QDBusConnection::SubPath) ||
-        !bus.registerService(u"org.freedesktop.portal.Desktop"_s)) {
+        bus.interface()->registerService(u"org.freedesktop.portal.Desktop"_s,
+                                         QDBusConnectionInterface::ReplaceExistingService,
+                                         QDBusConnectionInterface::DontAllowReplacement) !=
+            QDBusConnectionInterface::ServiceRegistered) {
         std::fputs("fake_portal: cannot take the portal's name\n", stderr);
         return 1;
     }

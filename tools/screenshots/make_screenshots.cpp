@@ -11,6 +11,7 @@
 #include "app/providers/app_settings_notifier.h"
 #include "app/providers/custom_presets_notifier.h"
 #include "app/providers/desktop_holders.h"
+#include "app/providers/desktop_shortcut_binding.h"
 #include "app/providers/model_config_notifier.h"
 #include "app/providers/simple_holders.h"
 #include "app/providers/state_container.h"
@@ -38,6 +39,8 @@
 #include "halvark_theme/theme_controller.h"
 #include "halvark_updates/update_scheduler.h"
 #include "halvark_updates/update_service.h"
+#include "host/xdg/gnome_shortcuts.h"
+#include "host/xdg/sway_shortcuts.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/fake_provider.h"
@@ -390,6 +393,31 @@ int main(int argc, char* argv[])
                 !save(full, out.filePath(u"settings-"_s + preferences_category::valueName(page) +
                                          u"-"_s + mode + u".png"_s));
             settings.dialog()->reject();
+        }
+
+        // The Hotkeys page where the desktop's own shortcuts carry the hotkeys: GNOME's, with
+        // the palette's hotkey added, and sway's config lines.
+        MemoryDesktopShortcuts gnome;
+        gnome.spell = gnomeAccelerator;
+        SwayShortcuts sway(u"/usr/bin/Quellor_Text"_s);
+        for (DesktopShortcuts* desktop :
+             {static_cast<DesktopShortcuts*>(&gnome), static_cast<DesktopShortcuts*>(&sway)}) {
+            DesktopShortcutBinding binding(
+                desktop == &gnome ? static_cast<DesktopShortcuts&>(gnome) : sway,
+                state.appSettingsProvider(), state.transformHotkeysProvider());
+            if (desktop == &gnome)
+                binding.bind();
+            PreferencesServices withDesktop = services;
+            withDesktop.shortcutBinding = &binding;
+            PreferencesPresenter hotkeys(&full, state.appModeProvider(), [withDesktop] {
+                return makePreferencesPages(withDesktop);
+            });
+            hotkeys.present(preferences_category::valueName(PreferencesCategory::hotkeys));
+            settle(300);
+            failures += !save(full, out.filePath(u"settings-hotkeys-"_s +
+                                                 (desktop == &gnome ? u"gnome-"_s : u"sway-"_s) +
+                                                 mode + u".png"_s));
+            hotkeys.dialog()->reject();
         }
 
         ollama.answer(missingModel);

@@ -32,6 +32,8 @@ inline const PreferenceKey<bool> hasCompletedOnboarding{u"has_completed_onboardi
 inline const PreferenceKey<qint64> launchAtLoginPromptCount{u"launch_at_login_prompt_count", 0};
 inline const PreferenceKey<bool> launchAtLoginPromptDismissed{u"launch_at_login_prompt_dismissed",
                                                               false};
+// The one notice, on the first start with no tray and no window, that the program runs.
+inline const PreferenceKey<bool> backgroundNoticeShown{u"background_notice_shown", false};
 inline const PreferenceKey<double> paletteWindowWidth{u"palette_window_width", 550.0};
 inline const PreferenceKey<double> paletteWindowHeight{u"palette_window_height", 450.0};
 inline const PreferenceKey<OptionalText> paletteWindowPosition{u"palette_window_position",

@@ -6,6 +6,7 @@
 #include "app/ui/components/dialog_presentation.h"
 #include "app/ui/onboarding/accessibility_permission_card.h"
 #include "app/ui/onboarding/hotkey_hero.h"
+#include "app/ui/preferences/desktop_shortcuts_panel.h"
 #include "halvark_theme/theme_icons.h"
 
 #include <QFrame>
@@ -84,7 +85,8 @@ QWidget* pointer(IconName icon, const QString& html)
 
 } // namespace
 
-OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, QWidget* parent)
+OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, QWidget* parent,
+                                   DesktopShortcutBinding* shortcutBinding)
     : ButtonDialog(parent)
 {
     setObjectName(u"onboardingDialog"_s);
@@ -122,6 +124,8 @@ OnboardingDialog::OnboardingDialog(StateContainer& state, AppActions& actions, Q
                                              state.accessibilityServiceProvider(),
                                              &state.hotkeyAnswersProvider());
     body->addWidget(m_card);
+    if (shortcutBinding)
+        body->addWidget(new DesktopShortcutsPanel(*shortcutBinding));
     body->addWidget(
         modePoint(IconName::bolt, u"Instant transforms"_s,
                   u"Case, formatting, JSON, encoding and more — offline, instant, no API key."_s
@@ -191,9 +195,10 @@ void OnboardingDialog::fitTo(QSize windowSize)
     setFixedSize(width, std::clamp(chrome + contentHeight, 1, maxHeight));
 }
 
-QFuture<QVariant> showOnboardingDialog(QWidget* window, StateContainer& state, AppActions& actions)
+QFuture<QVariant> showOnboardingDialog(QWidget* window, StateContainer& state, AppActions& actions,
+                                       DesktopShortcutBinding* shortcutBinding)
 {
-    auto* dialog = new OnboardingDialog(state, actions, window);
+    auto* dialog = new OnboardingDialog(state, actions, window, shortcutBinding);
     if (window)
         dialog->fitTo(window->size());
     return presentDialog(window, dialog, OutsideClick::closes).then([](int) { return QVariant(); });

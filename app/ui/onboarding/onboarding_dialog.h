@@ -8,6 +8,7 @@
 
 class AccessibilityPermissionCard;
 class AppActions;
+class DesktopShortcutBinding;
 class HotkeyHero;
 class QPushButton;
 class QScrollArea;
@@ -26,7 +27,9 @@ public:
     static constexpr int kSideMargin = 24;
     static constexpr int kTopBottomMargin = 16;
 
-    OnboardingDialog(StateContainer& state, AppActions& actions, QWidget* parent = nullptr);
+    // With a binding, the welcome offers to add the hotkeys to the desktop's own shortcuts.
+    OnboardingDialog(StateContainer& state, AppActions& actions, QWidget* parent = nullptr,
+                     DesktopShortcutBinding* shortcutBinding = nullptr);
 
     // At most 600 × 660, and 24 px inside the window's sides, 16 inside its top and bottom.
     void fitTo(QSize windowSize);
@@ -47,4 +50,5 @@ private:
 };
 
 // Shows the welcome over the window; completes when it closes.
-QFuture<QVariant> showOnboardingDialog(QWidget* window, StateContainer& state, AppActions& actions);
+QFuture<QVariant> showOnboardingDialog(QWidget* window, StateContainer& state, AppActions& actions,
+                                       DesktopShortcutBinding* shortcutBinding = nullptr);

@@ -10,6 +10,7 @@
 #include "app/ui/components/key_caps_view.h"
 #include "app/ui/models/hotkey_answer_text.h"
 #include "app/ui/models/hotkey_rules.h"
+#include "app/ui/preferences/desktop_shortcuts_panel.h"
 #include "halvark_core/settings/prefs_section_header.h"
 #include "halvark_core/settings/settings_trace.h"
 #include "halvark_core/settings/settings_widgets.h"
@@ -52,6 +53,14 @@ HotkeysSettingsView::HotkeysSettingsView(Sources sources, QWidget* parent)
     connect(m_changeGlobal, &QToolButton::clicked, this, &HotkeysSettingsView::editGlobalHotkey);
     layout->addWidget(m_globalRow);
     layout->addWidget(settings_widgets::sectionDivider());
+
+    if (m_sources.shortcutBinding) {
+        layout->addWidget(prefsSectionHeader(u"Desktop shortcuts"_s));
+        m_desktopShortcuts = new DesktopShortcutsPanel(*m_sources.shortcutBinding);
+        layout->addWidget(m_desktopShortcuts);
+        layout->addSpacing(12);
+        layout->addWidget(settings_widgets::sectionDivider());
+    }
 
     layout->addWidget(prefsSectionHeader(u"Transform hotkeys"_s));
     layout->addWidget(settings_widgets::explanation(

@@ -9,6 +9,8 @@ class AllTransformsHolder;
 class AppSettingsNotifier;
 class HotkeyAnswersNotifier;
 struct HotkeyOutcome;
+class DesktopShortcutBinding;
+class DesktopShortcutsPanel;
 class HotkeyRecordingNotifier;
 class KeyCapsView;
 class QLabel;
@@ -33,6 +35,8 @@ public:
         // What the desktop bound of the hotkeys where it says (the shortcut portal); may be
         // null.
         const HotkeyAnswersNotifier* answers = nullptr;
+        // Where the desktop's own shortcuts carry the hotkeys; null: not offered here.
+        DesktopShortcutBinding* shortcutBinding = nullptr;
     };
 
     explicit HotkeysSettingsView(Sources sources, QWidget* parent = nullptr);
@@ -42,6 +46,7 @@ public:
     QToolButton* changeGlobalButton() const { return m_changeGlobal; }
     QPushButton* addButton() const { return m_add; }
     QWidget* tileList() const { return m_tiles; }
+    DesktopShortcutsPanel* desktopShortcuts() const { return m_desktopShortcuts; }
 
     // The global hotkey dialog (HotkeySetting._edit).
     void editGlobalHotkey();
@@ -67,4 +72,5 @@ private:
     QLabel* m_empty = nullptr;
     QWidget* m_tiles = nullptr;
     QVBoxLayout* m_tilesLayout = nullptr;
+    DesktopShortcutsPanel* m_desktopShortcuts = nullptr;
 };

@@ -94,7 +94,7 @@ std::vector<PreferencesDialog::Page> makePreferencesPages(const PreferencesServi
                                  {state.appSettingsProvider(), state.transformHotkeysProvider(),
                                   state.allTransformsProvider(),
                                   state.hotkeyRecordingActiveProvider(), services.probeHotkey,
-                                  &state.hotkeyAnswersProvider()});
+                                  &state.hotkeyAnswersProvider(), services.shortcutBinding});
                          })});
     // The usage record keeps transform ids; the page shows the names they go by now.
     AllTransformsHolder& transforms = state.allTransformsProvider();

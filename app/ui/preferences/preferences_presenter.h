@@ -19,6 +19,8 @@ class AppModeNotifier;
 class StateContainer;
 
 // What the Settings pages are built from.
+class DesktopShortcutBinding;
+
 struct PreferencesServices {
     StateContainer* state = nullptr;
     // Whether a chord can be grabbed now (the hotkey service's probe).
@@ -28,6 +30,8 @@ struct PreferencesServices {
     bool directUpdates = false;
     // The General page's permission card; a plain capture status card when none is given.
     std::function<QWidget*()> permissionCard;
+    // The desktop's own shortcuts for the hotkeys, where offered.
+    DesktopShortcutBinding* shortcutBinding = nullptr;
 };
 
 // The five pages, in sidebar order: General, AI Models, Transforms, Hotkeys, Usage.
