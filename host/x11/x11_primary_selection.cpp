@@ -176,6 +176,10 @@ void X11PrimarySelection::onSelectionNotify(xcb_connection_t* c,
         finish(QString());
         return;
     }
+    // No property at all: the answer to an earlier request, written before this request
+    // cleared the property (an owner that stalled and came back); this one's is still to come.
+    if (reply->type == XCB_ATOM_NONE)
+        return;
     if (reply->type == atoms(c).incr) {
         m_transfer->incremental = true;
         return;
