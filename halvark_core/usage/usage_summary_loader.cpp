@@ -5,6 +5,7 @@
 #include "halvark_core/usage/usage_recorder.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 
 namespace {
 
@@ -41,25 +42,27 @@ void UsageSummaryLoader::load()
         events = QtFuture::makeExceptionalFuture<QList<UsageEvent>>(std::current_exception());
     }
     // A hundred thousand events take a while to sum: a worker does it, never the UI thread.
-    events
-        .then(QtFuture::Launch::Async,
-              [](const QList<UsageEvent>& list) {
-                  return Loaded{UsageSummary::of(list), list.size()};
-              })
-        .then(this,
-              [this, generation](const Loaded& loaded) {
-                  if (generation != m_generation)
-                      return;
-                  m_summary = loaded.summary;
-                  m_eventCount = loaded.eventCount;
-                  m_state = State::loaded;
-                  emit changed();
-              })
-        .onFailed(this, [this, generation] {
-            if (generation != m_generation)
-                return;
+    const QFuture<Loaded> summed =
+        events.then(QtFuture::Launch::Async, [](const QList<UsageEvent>& list) {
+            return Loaded{UsageSummary::of(list), list.size()};
+        });
+    // Watched by a child of the loader: a loader gone before the sum ends hears nothing (a
+    // continuation whose context object died asserts in Qt 6.4).
+    auto* watcher = new QFutureWatcher<Loaded>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        try {
+            const Loaded loaded = watcher->result();
+            m_summary = loaded.summary;
+            m_eventCount = loaded.eventCount;
+            m_state = State::loaded;
+        } catch (...) {
             m_error = exceptionText(std::current_exception());
             m_state = State::failed;
-            emit changed();
-        });
+        }
+        emit changed();
+    });
+    watcher->setFuture(summed);
 }
